@@ -1,0 +1,75 @@
+// What the desktop program offers the page. Outside the program neither global exists; the
+// page looks each operation up before calling it (see bridge.ts).
+
+/** One display as the host lists it. */
+export interface Monitor {
+  index: number;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  label: string;
+}
+
+/** One stored capture of the history. */
+export interface HistoryShot {
+  file: string;
+  label: string;
+  thumb: string;
+}
+
+/** The update service's answer. */
+export interface UpdateInfo {
+  newer: boolean;
+  latest_version: string;
+  changelog: string;
+  download_url: string;
+}
+
+/**
+ * Bound operations of the host object. Every call returns a promise; a failure rejects with
+ * the host's error text as a plain string. Pictures travel as base64 PNG text without prefix.
+ */
+export interface AppApi {
+  AddHistoryShot(pngBase64: string): Promise<string>;
+  CanCloseWindow(): Promise<boolean>;
+  CaptureActiveWindow(): Promise<string>;
+  CaptureMonitor(index: number): Promise<string>;
+  CheckUpdate(): Promise<UpdateInfo | null>;
+  ClearHistory(): Promise<null>;
+  CopyClipboardPNGFileAndImage(pngBase64: string): Promise<null>;
+  EnterRegionMode(index: number): Promise<null>;
+  ExitRegionMode(): Promise<null>;
+  HideToTray(): Promise<null>;
+  IsAutostartEnabled(): Promise<boolean>;
+  ListHistoryShots(): Promise<HistoryShot[] | null>;
+  ListMonitors(): Promise<Monitor[] | null>;
+  LoadHistoryShot(file: string): Promise<string>;
+  LoadSettingsJSON(): Promise<string>;
+  PrepareCapture(): Promise<null>;
+  QuitApplication(): Promise<null>;
+  SaveImage(base64: string, suggestedName: string): Promise<string>;
+  SaveSettingsJSON(text: string): Promise<null>;
+  SetAutostart(enabled: boolean): Promise<null>;
+  SetCaptureHotkey(hotkey: string): Promise<string>;
+  ShowMainWindow(): Promise<null>;
+}
+
+export type HostEventName = 'tray-capture' | 'tray-about' | 'tray-quit';
+
+/** Window and system requests the page sends to the desktop shell directly. */
+export interface HostShell {
+  onHostEvent(name: string, handler: () => void): void;
+  minimise(): void;
+  toggleMaximise(): void;
+  /** A close request: hides the window unless quitting has been allowed. */
+  quit(): void;
+  openURL(url: string): void;
+}
+
+declare global {
+  interface Window {
+    App?: Partial<AppApi>;
+    hostShell?: HostShell;
+  }
+}

@@ -1,0 +1,43 @@
+// Late-bound page actions. The key and mouse routers, the host events and the window
+// handlers call the editor, capture and output features through this one table; each
+// feature module fills in its entries when it starts. Until then an entry does nothing.
+export interface PageActions {
+  undo(): void;
+  redo(): void;
+  saveImage(): void | Promise<void>;
+  copyToClipboard(): void | Promise<void>;
+  startCapture(): Promise<void>;
+  /** The tool a Ctrl+digit press names, or null. */
+  toolFromShortcut(event: KeyboardEvent): string | null;
+  selectTool(tool: string): void;
+  fillShortcutLabels(): void;
+  hideContextMenu(): void;
+  clearSelection(): void;
+  hideSmilePanel(): void;
+  redraw(): void;
+  /** Window resized: re-lay the canvas when a picture is loaded. */
+  onWindowResize(): void;
+}
+
+const noop = (): void => {};
+
+export const actions: PageActions = {
+  undo: noop,
+  redo: noop,
+  saveImage: noop,
+  copyToClipboard: noop,
+  startCapture: async () => {},
+  toolFromShortcut: () => null,
+  selectTool: noop,
+  fillShortcutLabels: noop,
+  hideContextMenu: noop,
+  clearSelection: noop,
+  hideSmilePanel: noop,
+  redraw: noop,
+  onWindowResize: noop,
+};
+
+/** Called by a feature module at start-up to take over its actions. */
+export function provideActions(part: Partial<PageActions>): void {
+  Object.assign(actions, part);
+}

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs every suite (host unit and system tests through CTest, page unit tests with Vitest,
+# page tests with Playwright) and ends with one line: "N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+results=$build/test-results
+rm -rf "$results"; mkdir -p "$results"
+
+echo "== host tests (CTest)"
+ctest --test-dir "$build" --output-on-failure --output-junit "$PWD/$results/ctest.xml" -j2
+
+echo "== page unit tests (Vitest)"
+(cd frontend && npx vitest run --reporter=default --reporter=json --outputFile="../$results/vitest.json")
+
+echo "== page tests (Playwright)"
+(cd frontend && QUORVANE_PAGE_OUT="../$build/page" PW_JSON_OUT="../$results/playwright.json" npx playwright test)
+
+node scripts/count-results.mjs "$results"
