@@ -1,8 +1,11 @@
-// Page entry: loads the style sheet and starts the page.
+// Page entry. Handlers and host-event subscriptions are set up first, in this order, then
+// the page starts (settings, theme, hotkey, status line).
 import '../styles/main.css';
+import { installEditor } from './editor';
+import { installCapture } from './capture';
+import { installShell, initPage } from './ui';
 
-function initPage(): void {
-  document.body.dataset.ready = 'true';
-}
-
-initPage();
+installEditor();
+installCapture();
+installShell();
+void initPage();
