@@ -1,0 +1,18 @@
+#include "app/operations.h"
+
+#include "app/app.h"
+
+namespace quorvane {
+
+// Every operation the page can call, one line each, kept in name order. The names are the
+// page's function names; the argument and result types come from the method's signature.
+OperationTable appOperations(App& app) {
+    return {
+        operation("CanCloseWindow", app, &App::CanCloseWindow),
+        operation("HideToTray", app, &App::HideToTray),
+        operation("QuitApplication", app, &App::QuitApplication),
+        operation("ShowMainWindow", app, &App::ShowMainWindow),
+    };
+}
+
+}  // namespace quorvane

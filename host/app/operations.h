@@ -1,0 +1,12 @@
+#pragma once
+
+#include "app/operation.h"
+
+namespace quorvane {
+
+class App;
+
+// The bound operations of the App, as the page sees them under `window.App`.
+OperationTable appOperations(App& app);
+
+}  // namespace quorvane

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "shell/shell.h"
+
+#include <QStringList>
+
+#include <mutex>
+
+namespace quorvane::testing {
+
+// Records what the host asked of the shell; optionally calls back into the close hook the
+// way the real shell does for quit().
+class FakeShell : public Shell {
+public:
+    std::function<void()> onQuit;
+
+    void hideWindow() override { record("hide"); }
+    void showWindow() override { record("show"); }
+    void unminimiseWindow() override { record("unminimise"); }
+    void quit() override {
+        record("quit");
+        if (onQuit) onQuit();
+    }
+    void sendEvent(const QString& name) override { record("event:" + name); }
+    QString saveFileDialog(const SaveDialogOptions& o) override {
+        record("save:" + o.fileName);
+        return {};
+    }
+    bool runOnGui(const std::function<void()>& work) override {
+        work();
+        return true;
+    }
+    QWidget* mainWindow() override { return nullptr; }
+
+    QStringList calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+
+private:
+    void record(const QString& call) {
+        std::lock_guard lock(mutex_);
+        calls_ << call;
+    }
+    mutable std::mutex mutex_;
+    QStringList calls_;
+};
+
+}  // namespace quorvane::testing
