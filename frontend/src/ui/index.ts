@@ -1,6 +1,70 @@
-// The page shell: window chrome, status line, toasts, routers, settings.
-export function installShell(): void {}
+// The page shell: window chrome, status line, toasts, routers, settings, start-up.
+import { actions } from './actions';
+import { installChrome } from './chrome';
+import { routeKey } from './keyRouter';
+import { pageMouseRouterDeps, routeMouseDown } from './mouseRouter';
+import { setStatus, STATUS_READY } from './status';
+import { isTypingTarget } from './typing';
+import { installHotkeyField } from '../hotkey/field';
+import { normalizeHotkey } from '../hotkey/hotkey';
+import { installSettingsDialog } from '../settings/dialog';
+import {
+  fillSettingsDialog,
+  loadSettings,
+  registerHotkey,
+  settings,
+  storeSettings,
+} from '../settings/settings';
 
+export { setStatus } from './status';
+export { showToast } from './toast';
+export { isTypingTarget } from './typing';
+
+function installKeyRouter(): void {
+  document.addEventListener('keydown', (e) => {
+    routeKey(e, {
+      actions,
+      isTypingTarget,
+      hotkey: () => settings.hotkey,
+      clickCapture: () => document.getElementById('captureBtn')?.click(),
+    });
+  });
+}
+
+function installMouseRouter(): void {
+  let deps: ReturnType<typeof pageMouseRouterDeps> | null = null;
+  document.addEventListener('mousedown', (e) => {
+    deps ??= pageMouseRouterDeps(actions);
+    routeMouseDown(e.target instanceof Node ? e.target : null, deps);
+  });
+}
+
+/** Sets up the shell's handlers and host-event subscriptions; runs before initPage. */
+export function installShell(): void {
+  installChrome();
+  installSettingsDialog();
+  installHotkeyField();
+  installKeyRouter();
+  installMouseRouter();
+}
+
+/** Page start-up, once, after every handler is in place. */
 export async function initPage(): Promise<void> {
-  document.body.dataset.ready = 'true';
+  try {
+    actions.fillShortcutLabels();
+    await loadSettings();
+    fillSettingsDialog();
+    registerHotkey();
+    for (const id of ['undoBtn', 'redoBtn']) {
+      const btn = document.getElementById(id) as HTMLButtonElement | null;
+      if (btn) btn.disabled = true;
+    }
+    setStatus(STATUS_READY);
+    settings.hotkey = normalizeHotkey(settings.hotkey);
+    const input = document.getElementById('hotkeyInput') as HTMLInputElement | null;
+    if (input) input.value = settings.hotkey;
+    void storeSettings();
+  } finally {
+    document.body.dataset.ready = 'true';
+  }
 }

@@ -1,0 +1,29 @@
+// The hotkey field of the settings dialog: it records key presses instead of taking text.
+import { showToast } from '../ui/toast';
+import { settings } from '../settings/settings';
+import { hotkeyFromKeyEvent, normalizeHotkey } from './hotkey';
+
+export const HOTKEY_HELP = 'Поддерживаются: A-Z, 0-9, F1-F12 + модификаторы Ctrl/Shift/Alt/Win';
+
+export function installHotkeyField(): void {
+  const input = document.getElementById('hotkeyInput') as HTMLInputElement | null;
+  if (!input) return;
+  input.addEventListener('focus', () => input.select());
+  input.addEventListener('keydown', (e) => {
+    // The field owns every press: nothing is typed and the page's key router never sees it.
+    e.preventDefault();
+    e.stopPropagation();
+    if (e.key === 'Tab') return;
+    if (e.key === 'Escape') {
+      input.value = normalizeHotkey(settings.hotkey);
+      return;
+    }
+    if (e.key === 'Backspace' || e.key === 'Delete') {
+      input.value = '';
+      return;
+    }
+    const text = hotkeyFromKeyEvent(e);
+    if (text === '') showToast(HOTKEY_HELP);
+    else input.value = text;
+  });
+}
