@@ -1,9 +1,61 @@
+// Process entry: size the window from the work area, run the shell with the one App until
+// the program ends. The exit status is 0 whether or not the shell could run.
+#include "app/app.h"
+#include "app/operations.h"
+#include "app/version.h"
+#include "platform/display.h"
+#include "shell/page_scheme.h"
+#include "shell/web_shell.h"
+#include "windowfit.h"
+
 #include <QApplication>
-#include <QWebEngineView>
+#include <QByteArray>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace quorvane;
+
+namespace {
+
+void reportFailure(const Error& error) {
+    std::fprintf(stderr, "Error: %s\n", error.text().toLocal8Bit().constData());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QWebEngineView view;
-    view.show();
-    return app.exec();
+    // Chromium refuses to start its sandbox as root; only then is it switched off.
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
+    if (Status display = platform::checkDisplay(); !display.ok()) {
+        reportFailure(Error::wrap(QStringLiteral("run shell failed"), display.error()));
+        return 0;
+    }
+
+    registerPageScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(kProductName));
+    QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
+
+    App app;
+    const windowfit::Fit fit = windowfit::New(windowfit::desktopQuery(), 1440, 900, 900, 560, 0.94, 0.75);
+
+    WindowOptions options;
+    options.title = QStringLiteral("Quorvane");
+    options.width = fit.width;
+    options.height = fit.height;
+    options.minWidth = fit.minWidth;
+    options.minHeight = fit.minHeight;
+    options.background = QColor(18, 19, 26, 1);
+    options.zoom = fit.zoom;
+
+    ShellHooks hooks;
+    hooks.startup = [&app](Shell* shell) { app.startup(shell); };
+    hooks.beforeClose = [&app] { return app.beforeClose(); };
+    hooks.shutdown = [&app] { app.shutdown(); };
+
+    if (Status run = runShell(options, appOperations(app), hooks); !run.ok()) reportFailure(run.error());
+    return 0;
 }

@@ -1,0 +1,30 @@
+#include "shell/main_window.h"
+
+#include <QCloseEvent>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+namespace quorvane {
+
+MainWindow::MainWindow(std::function<bool()> beforeClose, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), beforeClose_(std::move(beforeClose)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+void MainWindow::setView(QWebEngineView* view) {
+    view_ = view;
+    layout()->addWidget(view);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (beforeClose_ && beforeClose_()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit closeAccepted();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QWebEngineView;
+
+namespace quorvane {
+
+// The frameless top-level window holding the web view. Every close (window manager, Alt+F4,
+// the page's close button, QuitApplication) comes through closeEvent and asks the
+// before-close hook; a cancelled close leaves the hiding to the hook.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    MainWindow(std::function<bool()> beforeClose, QWidget* parent = nullptr);
+
+    void setView(QWebEngineView* view);
+    QWebEngineView* view() const { return view_; }
+
+signals:
+    // The close went through: the program ends.
+    void closeAccepted();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::function<bool()> beforeClose_;
+    QWebEngineView* view_ = nullptr;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,79 @@
+#include "shell/page_scheme.h"
+
+#include "bridge/bridge.h"
+#include "bridge/result_store.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+
+namespace quorvane {
+
+void registerPageScheme() {
+    QWebEngineUrlScheme scheme(kPageScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+    scheme.setDefaultPort(QWebEngineUrlScheme::PortUnspecified);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
+                    QWebEngineUrlScheme::LocalAccessAllowed);
+    QWebEngineUrlScheme::registerScheme(scheme);
+}
+
+QByteArray mimeTypeFor(const QString& fileName) {
+    static const std::pair<const char*, const char*> types[] = {
+        {"html", "text/html"},       {"js", "text/javascript"},  {"mjs", "text/javascript"},
+        {"css", "text/css"},         {"json", "application/json"}, {"svg", "image/svg+xml"},
+        {"png", "image/png"},        {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"},
+        {"webp", "image/webp"},      {"ico", "image/x-icon"},    {"gif", "image/gif"},
+        {"woff2", "font/woff2"},     {"woff", "font/woff"},      {"ttf", "font/ttf"},
+        {"txt", "text/plain"},       {"map", "application/json"},
+    };
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    for (const auto& [e, type] : types)
+        if (ext == QLatin1String(e)) return type;
+    return "application/octet-stream";
+}
+
+PageSchemeHandler::PageSchemeHandler(ResultStore& store, QString resourceRoot, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), store_(store), root_(std::move(resourceRoot)) {}
+
+void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    const QUrl url = job->requestUrl();
+    if (url.host() != QLatin1String(kPageHost) || job->requestMethod() != "GET") {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    QString path = url.path();
+    if (path.isEmpty() || path == QLatin1String("/")) path = QStringLiteral("/index.html");
+    if (path.contains(QLatin1String("..")) || path.contains(QLatin1Char('\\'))) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+
+    QByteArray body;
+    QByteArray type;
+    if (path.startsWith(QLatin1String(Bridge::kParkedPath))) {
+        auto parked = store_.take(path.mid(qsizetype(qstrlen(Bridge::kParkedPath))));
+        if (!parked) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        body = std::move(parked->body);
+        type = std::move(parked->mimeType);
+    } else {
+        QFile file(root_ + path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        body = file.readAll();
+        type = mimeTypeFor(path);
+    }
+    auto* buffer = new QBuffer(job);
+    buffer->setData(body);
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(type, buffer);
+}
+
+}  // namespace quorvane
