@@ -31,6 +31,8 @@ export function installEditor(): void {
   byId('redoBtn')?.addEventListener('click', redo);
   byId('clearBtn')?.addEventListener('click', clearAnnotations);
   updateUndoButtons();
+  // No picture yet: an empty canvas and the hint.
+  redraw();
   provideActions({
     undo, redo, toolFromShortcut, selectTool, fillShortcutLabels,
     hideContextMenu, clearSelection, hideSmilePanel, redraw, onWindowResize,

@@ -69,18 +69,20 @@ export function zoomAt(pageX: number, pageY: number, factor: number): void {
   const c = scrollContainer();
   const canvas = editorCanvas();
   if (!baseImage || !c || !canvas) return;
-  const r = canvas.getBoundingClientRect();
+  const before = canvas.getBoundingClientRect();
   let fx = 0.5, fy = 0.5;
-  if (r.width > 1 && r.height > 1 && pageX >= r.left && pageX <= r.right && pageY >= r.top && pageY <= r.bottom) {
-    fx = (pageX - r.left) / r.width;
-    fy = (pageY - r.top) / r.height;
+  if (before.width > 1 && before.height > 1 && pageX >= before.left && pageX <= before.right
+    && pageY >= before.top && pageY <= before.bottom) {
+    fx = (pageX - before.left) / before.width;
+    fy = (pageY - before.top) / before.height;
   }
-  const oldW = canvas.offsetWidth;
-  const oldH = canvas.offsetHeight;
   ed.zoom = clampZoom(ed.zoom * factor);
   applyZoom();
-  c.scrollLeft += (canvas.offsetWidth - oldW) * fx;
-  c.scrollTop += (canvas.offsetHeight - oldH) * fy;
+  // Scroll by how far the anchor point moved on the page. The canvas is centred across the
+  // fill, so its offset inside the fill changes with its size; measuring covers that.
+  const after = canvas.getBoundingClientRect();
+  c.scrollLeft += after.left + fx * after.width - (before.left + fx * before.width);
+  c.scrollTop += after.top + fy * after.height - (before.top + fy * before.height);
 }
 
 export function onWheel(e: WheelEvent): void {
@@ -108,4 +110,11 @@ export function onWindowResize(): void {
 
 export function installView(): void {
   scrollContainer()?.addEventListener('wheel', onWheel, { passive: false });
+  // Centred across the fill: the fill leaves as much room left of a narrow canvas as right
+  // of it, so scrolling to the middle of the overflow shows the whole fitted picture.
+  const canvas = editorCanvas();
+  if (canvas) {
+    canvas.style.marginLeft = 'auto';
+    canvas.style.marginRight = 'auto';
+  }
 }

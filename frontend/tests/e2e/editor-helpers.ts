@@ -35,17 +35,34 @@ export async function openWithPicture(page: Page, w = 400, h = 300): Promise<voi
   await settle(page);
 }
 
-/** Waits two animation frames (the view fits again on the next frame). */
+/** Waits until the canvas stays put for three frames (the view fits and scrolls over several). */
 export async function settle(page: Page): Promise<void> {
-  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(() => r(null)))));
+  await page.evaluate(() => new Promise((resolve) => {
+    const area = document.getElementById('canvasScrollArea');
+    const canvas = document.getElementById('canvas')!;
+    const key = () => { const r = canvas.getBoundingClientRect(); return `${r.left},${r.top},${r.width},${r.height},${area?.scrollLeft},${area?.scrollTop}`; };
+    let last = key(), still = 0, frames = 0;
+    const tick = () => {
+      const k = key();
+      still = k === last ? still + 1 : 0;
+      last = k;
+      if (still >= 3 || ++frames > 60) resolve(null);
+      else requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  }));
 }
 
-/** Page coordinates of a picture point. */
+/**
+ * Page coordinates of a picture point. Mouse events carry whole page pixels (the browser
+ * drops the fraction), so the point is rounded up: the event lands on the picture point or
+ * less than one page pixel past it.
+ */
 export async function at(page: Page, x: number, y: number): Promise<{ x: number; y: number }> {
   return page.evaluate(([x, y]) => {
     const c = document.getElementById('canvas') as HTMLCanvasElement;
     const r = c.getBoundingClientRect();
-    return { x: r.left + (x * r.width) / c.width, y: r.top + (y * r.height) / c.height };
+    return { x: Math.ceil(r.left + (x * r.width) / c.width), y: Math.ceil(r.top + (y * r.height) / c.height) };
   }, [x, y]);
 }
 

@@ -1,0 +1,235 @@
+// Editing drawn shapes in the real page: move, resize, line ends, undo/redo, the context
+// menu, clearing, crop and loading a second picture.
+import { test, expect } from './page';
+import { at, canvasSize, click, drag, makePicture, near, openWithPicture, pixel, tool, type RGBA } from './editor-helpers';
+
+const RED: RGBA = [255, 77, 79, 255];
+const BG: RGBA = [240, 240, 240, 255];
+const isRed = async (page: import('@playwright/test').Page, x: number, y: number) => near(await pixel(page, x, y), RED, 40);
+const deselect = (page: import('@playwright/test').Page) => page.mouse.click(5, 880);
+
+test('move, corner resize, undo and redo', async ({ page }) => {
+  await openWithPicture(page);
+  await tool(page, 'rect');
+  await drag(page, [170, 130], [230, 170]);
+  // Grab inside the unfilled rectangle and move it by (20, 10).
+  await drag(page, [200, 150], [220, 160]);
+  await deselect(page);
+  expect(await isRed(page, 190, 160)).toBe(true);
+  expect(await pixel(page, 170, 150)).toEqual(BG);
+  // Select again, then drag its se corner (250, 180) out to (270, 200).
+  await click(page, 220, 160);
+  await drag(page, [250, 180], [270, 200]);
+  await deselect(page);
+  expect(await isRed(page, 270, 190)).toBe(true);
+  await page.click('#undoBtn');
+  await expect.poll(() => isRed(page, 270, 190)).toBe(false);
+  // Undoing twice more: the selecting click (an undo step of its own) and then the move.
+  await page.click('#undoBtn');
+  await page.click('#undoBtn');
+  await expect.poll(() => isRed(page, 170, 150)).toBe(true);
+  await page.click('#redoBtn');
+  await page.click('#redoBtn');
+  await page.click('#redoBtn');
+  await expect.poll(() => isRed(page, 270, 190)).toBe(true);
+  await expect(page.locator('#redoBtn')).toBeDisabled();
+});
+
+test('an arrow end drags to the pointer; drawing after an undo cuts redo', async ({ page }) => {
+  await openWithPicture(page);
+  await tool(page, 'arrow');
+  await drag(page, [150, 150], [250, 150]);
+  await click(page, 200, 150); // select
+  await drag(page, [250, 150], [250, 250]); // head end to (250, 250)
+  await deselect(page);
+  expect(await isRed(page, 200, 200)).toBe(true);
+  expect(await pixel(page, 240, 150)).toEqual(BG);
+  await page.click('#undoBtn');
+  await expect(page.locator('#redoBtn')).toBeEnabled();
+  await tool(page, 'step');
+  await click(page, 60, 250);
+  await expect(page.locator('#redoBtn')).toBeDisabled();
+});
+
+test.describe('context menu', () => {
+  test('duplicate moves the copy by 14, 14; a step keeps its number; delete removes', async ({ page }) => {
+    await openWithPicture(page);
+    await tool(page, 'line');
+    await drag(page, [170, 150], [230, 150]);
+    await click(page, 200, 150, 'right');
+    await expect(page.locator('#contextMenu')).toBeVisible();
+    await expect(page.locator('#ctxEdit')).toHaveText('Свойства');
+    await page.click('#ctxDuplicate');
+    await expect(page.locator('#contextMenu')).toBeHidden();
+    await deselect(page);
+    expect(await isRed(page, 214, 164)).toBe(true);
+    // Delete the original: pressed where the copy, 14 lower, lies beyond the 14-pixel reach.
+    await click(page, 175, 148, 'right');
+    await page.click('#ctxDelete');
+    await deselect(page);
+    expect(await pixel(page, 200, 150)).toEqual(BG);
+    expect(await isRed(page, 214, 164)).toBe(true);
+  });
+
+  test('right-click works in any tool; on empty canvas it only closes the menu', async ({ page }) => {
+    await openWithPicture(page);
+    await tool(page, 'rect');
+    await drag(page, [170, 130], [230, 170]);
+    await tool(page, 'ellipse');
+    await click(page, 200, 150, 'right');
+    await expect(page.locator('#contextMenu')).toBeVisible();
+    await click(page, 30, 280, 'right');
+    await expect(page.locator('#contextMenu')).toBeHidden();
+  });
+
+  test('a text shape offers "Редактировать текст"; a duplicated step shows the same number', async ({ page }) => {
+    await openWithPicture(page);
+    await tool(page, 'text');
+    await click(page, 170, 240);
+    await page.fill('#textModalInput', 'Abc');
+    await page.click('#textModalOk');
+    await click(page, 175, 245, 'right');
+    await expect(page.locator('#ctxEdit')).toHaveText('Редактировать текст');
+    await deselect(page);
+
+    await tool(page, 'step');
+    await click(page, 200, 100);
+    await click(page, 200, 100, 'right');
+    await page.click('#ctxDuplicate');
+    await drag(page, [214, 114], [274, 114]); // the selected copy, moved clear of the original
+    await deselect(page);
+    // Both badges show the same digit: compare the white pixels of the two number areas.
+    const a = await page.evaluate(() => {
+      const c = document.getElementById('canvas') as HTMLCanvasElement;
+      const g = c.getContext('2d')!;
+      const white = (x: number, y: number) => {
+        const d = g.getImageData(x - 6, y - 8, 12, 16).data;
+        const bits: number[] = [];
+        for (let i = 0; i < d.length; i += 4) bits.push(d[i + 1] > 200 ? 1 : 0);
+        return bits.join('');
+      };
+      return [white(200, 100), white(274, 114)];
+    });
+    expect(a[0]).toContain('1');
+    expect(a[1]).toBe(a[0]);
+  });
+});
+
+test('clear layer keeps the picture and the step numbering, with a toast', async ({ page }) => {
+  await openWithPicture(page);
+  await tool(page, 'step');
+  await click(page, 200, 250);
+  // The top bar's groups overlap at this width, so the click is sent to the button itself.
+  await page.locator('#clearBtn').dispatchEvent('click');
+  await expect(page.locator('#toast')).toHaveText('Аннотации очищены');
+  expect(await pixel(page, 200, 250)).toEqual(BG);
+  expect(await canvasSize(page)).toEqual([400, 300]);
+  // The next badge is number 2: compare its digit with a "2" badge drawn in the same way.
+  await tool(page, 'step');
+  await click(page, 200, 150);
+  await deselect(page);
+  const digits = await page.evaluate(() => {
+    const c = document.getElementById('canvas') as HTMLCanvasElement;
+    const g = c.getContext('2d')!;
+    const probe = document.createElement('canvas');
+    probe.width = 40; probe.height = 40;
+    const p = probe.getContext('2d')!;
+    p.font = '14px sans-serif'; p.textAlign = 'center'; p.textBaseline = 'middle'; p.fillStyle = '#fff';
+    p.fillText('2', 20, 20);
+    const pd = p.getImageData(0, 0, 40, 40).data;
+    const cd = g.getImageData(180, 130, 40, 40).data;
+    let same = 0, lit = 0;
+    for (let i = 0; i < pd.length; i += 4) {
+      if (pd[i + 3] > 200) { lit++; if (cd[i + 1] > 200) same++; }
+    }
+    return same / lit;
+  });
+  expect(digits).toBeGreaterThan(0.9);
+});
+
+test.describe('crop', () => {
+  test('(10, 10)–(110, 60) gives 100×50 with the shapes burnt in and no outline; undo restores', async ({ page }) => {
+    await openWithPicture(page);
+    await tool(page, 'rect');
+    await drag(page, [30, 20], [90, 50]);
+    await tool(page, 'crop');
+    await drag(page, [10, 10], [110, 60]);
+    await expect(page.locator('#toast')).toHaveText('Обрезка применена');
+    await expect.poll(() => canvasSize(page)).toEqual([100, 50]);
+    await expect(page.locator('#toolbar .tool.active')).toHaveAttribute('data-tool', 'select');
+    expect(await isRed(page, 20, 20)).toBe(true); // the rectangle's left edge, burnt in
+    expect(await pixel(page, 0, 0)).toEqual(BG); // no dashed outline at the crop's edge
+    await page.click('#undoBtn');
+    await expect.poll(() => canvasSize(page)).toEqual([400, 300]);
+    // The rectangle is an editable shape again: it can be selected and moved.
+    await drag(page, [60, 35], [60, 135]);
+    await deselect(page);
+    expect(await isRed(page, 30, 135)).toBe(true);
+  });
+
+  for (const c of [
+    { name: 'a click gives 2×2', from: [50.2, 60.2] as [number, number], to: [50.2, 60.2] as [number, number], size: [2, 2] },
+    { name: 'beyond the right edge leaves transparent columns', from: [350.2, 100.2] as [number, number], to: [430.2, 140.2] as [number, number], size: [80, 40] },
+  ]) {
+    test(c.name, async ({ page }) => {
+      await openWithPicture(page);
+      await tool(page, 'crop');
+      await drag(page, c.from, c.to);
+      await expect.poll(() => canvasSize(page)).toEqual(c.size);
+      if (c.size[0] === 80) {
+        expect((await pixel(page, 49, 5))[3]).toBe(255);
+        expect((await pixel(page, 50, 5))[3]).toBe(0);
+        expect((await pixel(page, 79, 39))[3]).toBe(0);
+      }
+    });
+  }
+});
+
+test('a second picture: undo brings back the first with its shapes, redo the second', async ({ page }) => {
+  await openWithPicture(page);
+  await tool(page, 'step');
+  await click(page, 100, 250);
+  const png = await makePicture(page, 200, 100);
+  await page.setInputFiles('#uploadInput', { name: 'two.png', mimeType: 'image/png', buffer: png });
+  await expect.poll(() => canvasSize(page)).toEqual([200, 100]);
+  await expect(page.locator('#undoBtn')).toBeEnabled();
+  await page.click('#undoBtn');
+  await expect.poll(() => canvasSize(page)).toEqual([400, 300]);
+  await deselect(page);
+  expect(await isRed(page, 92, 250)).toBe(true);
+  await page.click('#redoBtn');
+  await expect.poll(() => canvasSize(page)).toEqual([200, 100]);
+});
+
+test('25 edits leave 20 snapshots: undo goes back 19 steps', async ({ page }) => {
+  test.setTimeout(120_000);
+  await openWithPicture(page); // snapshot 1
+  for (let i = 0; i < 24; i++) {
+    await page.keyboard.press('Control+7');
+    const p = await at(page, 20 + (i % 12) * 30, 200 + Math.floor(i / 12) * 40);
+    await page.mouse.click(p.x, p.y);
+  }
+  let undos = 0;
+  while (await page.locator('#undoBtn').isEnabled()) {
+    await page.click('#undoBtn');
+    undos++;
+    if (undos > 30) break;
+  }
+  expect(undos).toBe(19);
+  await deselect(page);
+  // Five badges survive as the oldest state (snapshots 1..5 are gone).
+  const badges = [0, 1, 2, 3, 4, 5].map((i) => [20 + i * 30, 200] as const);
+  const red = await Promise.all(badges.map(([x, y]) => isRed(page, x - 8, y)));
+  expect(red).toEqual([true, true, true, true, true, false]);
+});
+
+test('an unreadable file leaves the document and says so', async ({ page }) => {
+  await openWithPicture(page);
+  await tool(page, 'step');
+  await click(page, 100, 250);
+  await page.setInputFiles('#uploadInput', { name: 'bad.png', mimeType: 'image/png', buffer: Buffer.from('not a picture') });
+  await expect(page.locator('#toast')).toHaveText('Не удалось загрузить снимок');
+  expect(await canvasSize(page)).toEqual([400, 300]);
+  await deselect(page);
+  expect(await isRed(page, 92, 250)).toBe(true);
+});
