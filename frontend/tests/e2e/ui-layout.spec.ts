@@ -248,6 +248,20 @@ test('the layout narrows at 1300 and at 980 page pixels', async ({ page }) => {
   await openPage(page);
   const measure = () =>
     page.evaluate(() => {
+      // Pairs of controls whose boxes intersect (text hidden under another button).
+      const overlaps = (els: Element[]) => {
+        const boxes = els.map((e) => [e, e.getBoundingClientRect()] as const).filter(([, b]) => b.width > 0);
+        const bad: string[] = [];
+        for (let i = 0; i < boxes.length; i++)
+          for (let j = i + 1; j < boxes.length; j++) {
+            const [ea, a] = boxes[i];
+            const [eb, b] = boxes[j];
+            if (ea.contains(eb) || eb.contains(ea)) continue;
+            if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5)
+              bad.push(`${ea.textContent?.trim()} / ${eb.textContent?.trim()}`);
+          }
+        return bad;
+      };
       const cols = (el: Element | null) => getComputedStyle(el!).gridTemplateColumns.split(' ').length;
       const r = (id: string) => document.getElementById(id)!.getBoundingClientRect();
       const groups = [...document.querySelectorAll('.topbar-group')].map((g) => g.getBoundingClientRect().left);
@@ -258,14 +272,20 @@ test('the layout narrows at 1300 and at 980 page pixels', async ({ page }) => {
         toolsBelowCanvas: r('toolbar').top >= r('canvasWrap').bottom,
         toolsLeftOfCanvas: r('toolbar').right <= r('canvasWrap').left,
         pageScrolls: document.scrollingElement!.scrollHeight > window.innerHeight + 1,
+        overlapping: overlaps([...document.querySelectorAll('.topbar .btn, .topbar .brand, #toolbar > *, #toolbar .tool')]),
       };
     });
-  await page.setViewportSize({ width: 1440, height: 900 });
-  expect(await measure()).toEqual({ topbarCols: 3, workspaceCols: 2, groupsLeftAligned: false, toolsBelowCanvas: false, toolsLeftOfCanvas: true, pageScrolls: false });
+  const wide = { topbarCols: 3, workspaceCols: 2, groupsLeftAligned: false, toolsBelowCanvas: false, toolsLeftOfCanvas: true, pageScrolls: false, overlapping: [] };
+  for (const width of [1920, 1440, 1301]) {
+    await page.setViewportSize({ width, height: 900 });
+    expect(await measure(), `${width} wide`).toEqual(wide);
+  }
   await page.setViewportSize({ width: 1300, height: 900 });
-  expect(await measure()).toEqual({ topbarCols: 1, workspaceCols: 2, groupsLeftAligned: true, toolsBelowCanvas: false, toolsLeftOfCanvas: true, pageScrolls: false });
-  await page.setViewportSize({ width: 960, height: 900 });
-  expect(await measure()).toEqual({ topbarCols: 1, workspaceCols: 1, groupsLeftAligned: true, toolsBelowCanvas: true, toolsLeftOfCanvas: false, pageScrolls: false });
+  expect(await measure()).toEqual({ ...wide, topbarCols: 1, groupsLeftAligned: true });
+  for (const width of [980, 960, 700]) {
+    await page.setViewportSize({ width, height: 900 });
+    expect(await measure(), `${width} wide`).toEqual({ ...wide, topbarCols: 1, workspaceCols: 1, groupsLeftAligned: true, toolsBelowCanvas: true, toolsLeftOfCanvas: false });
+  }
 });
 
 test('layers stack in their order and the drag areas are marked for the host', async ({ page }) => {
