@@ -1,12 +1,17 @@
 #pragma once
 
 #include "app/result.h"
+#include "capture/monitor.h"
+#include "platform/screen_source.h"
+#include "platform/window_system.h"
 
 #include <QString>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace quorvane {
 
@@ -38,6 +43,30 @@ public:
     void QuitApplication();
     bool CanCloseWindow() const;
 
+    // ---- capture (capture/*.cpp) ----
+    Result<std::vector<Monitor>> ListMonitors();
+    Result<QString> CaptureMonitor(qint64 index);
+    Result<QString> CaptureActiveWindow();
+    void PrepareCapture();
+    Status EnterRegionMode(qint64 index);
+    void ExitRegionMode();
+
+    platform::ScreenRect virtualScreenBounds();
+    Result<platform::ScreenRect> activeWindowBounds();
+    std::vector<platform::WindowHandle> processWindows();
+    bool windowOnScreen(platform::WindowHandle window);
+    bool anyProcessWindowOnScreen();
+    void disableWindowTransitions();
+    void waitWindowsHidden();
+    platform::WindowHandle mainWindowHandle();
+
+    // The screen and window facilities; the desktop's own unless replaced (tests) before
+    // the first capture operation runs.
+    void setCapturePlatform(std::unique_ptr<platform::ScreenSource> screen,
+                            std::unique_ptr<platform::WindowSystem> windows);
+    platform::ScreenSource& screenSource();
+    platform::WindowSystem& windowSystem();
+
     // ---- internal ----
 
     // Withdraws the capture hotkey, then ends the tray (once).
@@ -56,6 +85,16 @@ private:
 
     std::mutex systrayMutex_;
     std::function<void()> systrayEnd_;
+
+    std::mutex platformMutex_;
+    std::unique_ptr<platform::ScreenSource> screen_;
+    std::unique_ptr<platform::WindowSystem> windows_;
+
+    // Region mode: what EnterRegionMode moved and where it stood, guarded by regionMu_.
+    std::mutex regionMu_;
+    platform::WindowHandle savedWindow_ = 0;
+    platform::WindowPlacement savedPlacement_;
+    bool placementSaved_ = false;
 };
 
 }  // namespace quorvane

@@ -9,7 +9,13 @@ namespace quorvane {
 OperationTable appOperations(App& app) {
     return {
         operation("CanCloseWindow", app, &App::CanCloseWindow),
+        operation("CaptureActiveWindow", app, &App::CaptureActiveWindow),
+        operation("CaptureMonitor", app, &App::CaptureMonitor),
+        operation("EnterRegionMode", app, &App::EnterRegionMode),
+        operation("ExitRegionMode", app, &App::ExitRegionMode),
         operation("HideToTray", app, &App::HideToTray),
+        operation("ListMonitors", app, &App::ListMonitors),
+        operation("PrepareCapture", app, &App::PrepareCapture),
         operation("QuitApplication", app, &App::QuitApplication),
         operation("ShowMainWindow", app, &App::ShowMainWindow),
     };

@@ -1,0 +1,86 @@
+// Display list and screen captures: the host's only reader of screen pixels. No state is
+// kept between calls; each call counts the displays afresh.
+#include <QString>
+
+#include "app/app.h"
+#include "capture/monitor.h"
+#include "image/base64.h"
+#include "image/png_encoder.h"
+
+namespace quorvane {
+namespace {
+
+using platform::ScreenRect;
+
+ScreenRect unite(const ScreenRect& a, const ScreenRect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+ScreenRect intersect(const ScreenRect& a, const ScreenRect& b) {
+    const ScreenRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                       std::min(a.bottom, b.bottom)};
+    return r.empty() ? ScreenRect{} : r;
+}
+
+Result<QString> encodeCapture(platform::ScreenSource& screen, const ScreenRect& rect) {
+    platform::CaptureResult shot = screen.captureRect(rect);
+    if (!shot.ok()) return Error::wrap(QStringLiteral("capture failed"), QString::fromStdString(shot.error));
+    const image::PngResult png = image::encodePng(shot.image);
+    if (!png.ok()) return Error::wrap(QStringLiteral("encode png"), QString::fromStdString(png.error));
+    shot.image = {};  // the pixels are not needed while the text is built
+    return QString::fromLatin1(image::base64Encode(png.bytes));
+}
+
+}  // namespace
+
+Result<std::vector<Monitor>> App::ListMonitors() {
+    platform::ScreenSource& screen = screenSource();
+    const int n = screen.displayCount();
+    if (n <= 0) return Error(QStringLiteral("no displays found"));
+    std::vector<Monitor> monitors;
+    monitors.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) monitors.push_back(Monitor::fromBounds(i, screen.displayBounds(i)));
+    return monitors;
+}
+
+Result<QString> App::CaptureMonitor(qint64 index) {
+    platform::ScreenSource& screen = screenSource();
+    const int n = screen.displayCount();
+    if (n <= 0) return Error(QStringLiteral("no displays found"));
+    if (index < 0 || index >= n)
+        return Error(QStringLiteral("invalid monitor index %1 (0..%2)").arg(index).arg(n - 1));
+    return encodeCapture(screen, screen.displayBounds(static_cast<int>(index)));
+}
+
+Result<QString> App::CaptureActiveWindow() {
+    Result<ScreenRect> bounds = activeWindowBounds();
+    if (!bounds.ok()) return bounds.error();
+    return encodeCapture(screenSource(), bounds.value());
+}
+
+ScreenRect App::virtualScreenBounds() {
+    platform::ScreenSource& screen = screenSource();
+    ScreenRect all;
+    const int n = screen.displayCount();
+    for (int i = 0; i < n; ++i) all = unite(all, screen.displayBounds(i));
+    return all;
+}
+
+Result<ScreenRect> App::activeWindowBounds() {
+    using Status = platform::ActiveWindowFrame::Status;
+    const platform::ActiveWindowFrame active = windowSystem().activeWindowFrame();
+    if (active.status == Status::NoWindow) return Error(QStringLiteral("активное окно не найдено"));
+    if (active.status == Status::NoBounds) return Error(QStringLiteral("не удалось получить границы окна"));
+    ScreenRect frame = active.frame;
+    if (frame.left > frame.right) std::swap(frame.left, frame.right);
+    if (frame.top > frame.bottom) std::swap(frame.top, frame.bottom);
+    const ScreenRect visible = intersect(frame, virtualScreenBounds());
+    if (visible.width() < 4 || visible.height() < 4)
+        return Error(QStringLiteral("окно вне видимой области экрана"));
+    return visible;
+}
+
+}  // namespace quorvane

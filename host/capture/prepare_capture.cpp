@@ -1,0 +1,48 @@
+// Taking the program's own windows off the screen before a shot.
+#include <chrono>
+#include <thread>
+
+#include "app/app.h"
+#include "shell/shell.h"
+
+namespace quorvane {
+
+std::vector<platform::WindowHandle> App::processWindows() { return windowSystem().processWindows(); }
+
+bool App::windowOnScreen(platform::WindowHandle window) { return windowSystem().windowOnScreen(window); }
+
+bool App::anyProcessWindowOnScreen() {
+    for (platform::WindowHandle window : processWindows())
+        if (windowOnScreen(window)) return true;
+    return false;
+}
+
+void App::disableWindowTransitions() {
+    // Nothing to do on X11: the server shows and hides windows at once, and show/hide
+    // animations are a compositor's affair that a window cannot opt out of in a standard way.
+}
+
+void App::waitWindowsHidden() {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 1500ms;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (anyProcessWindowOnScreen()) {
+            std::this_thread::sleep_for(8ms);
+            continue;
+        }
+        // Gone from the server's view; give the desktop time to repaint what they covered.
+        std::this_thread::sleep_for(110ms);
+        std::this_thread::sleep_for(20ms);
+        return;
+    }
+}
+
+void App::PrepareCapture() {
+    Shell* shell = ctx();
+    if (!shell) return;
+    disableWindowTransitions();
+    shell->hideWindow();
+    waitWindowsHidden();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,189 @@
+#include "image/png_encoder.h"
+
+#include <libdeflate.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <exception>
+#include <new>
+#include <thread>
+
+namespace quorvane::image {
+namespace {
+
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v >> 24));
+    out.push_back(static_cast<std::uint8_t>(v >> 16));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+void putChunk(std::vector<std::uint8_t>& out, const char type[4], const std::uint8_t* data, std::size_t size) {
+    putU32(out, static_cast<std::uint32_t>(size));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (size) out.insert(out.end(), data, data + size);
+    putU32(out, libdeflate_crc32(0, out.data() + start, size + 4));
+}
+
+// Each filter is its own plain loop over bytes so the compiler vectorises it; rows are
+// filtered from RGB copies of the current and previous rows.
+using Row = std::uint8_t*;
+using CRow = const std::uint8_t*;
+
+inline std::uint32_t cost(CRow v, std::size_t n) {
+    // libpng's measure: the filtered bytes taken as signed values, summed by magnitude.
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < n; ++i) sum += v[i] < 128 ? v[i] : 256 - v[i];
+    return sum;
+}
+
+void filterNone(CRow cur, CRow, std::size_t n, Row out) { std::memcpy(out, cur, n); }
+
+void filterSub(CRow cur, CRow, std::size_t n, Row out) {
+    std::memcpy(out, cur, 3);
+    for (std::size_t i = 3; i < n; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - cur[i - 3]);
+}
+
+void filterUp(CRow cur, CRow prev, std::size_t n, Row out) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+}
+
+void filterAverage(CRow cur, CRow prev, std::size_t n, Row out) {
+    for (std::size_t i = 0; i < 3; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - (prev[i] >> 1));
+    for (std::size_t i = 3; i < n; ++i)
+        out[i] = static_cast<std::uint8_t>(cur[i] - ((unsigned(cur[i - 3]) + prev[i]) >> 1));
+}
+
+void filterPaeth(CRow cur, CRow prev, std::size_t n, Row out) {
+    for (std::size_t i = 0; i < 3; ++i) out[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
+    for (std::size_t i = 3; i < n; ++i) {
+        const int a = cur[i - 3], b = prev[i], c = prev[i - 3];
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        const int pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        out[i] = static_cast<std::uint8_t>(cur[i] - pred);
+    }
+}
+
+void rgbRow(const platform::RgbaImage& image, std::size_t y, Row out) {
+    const std::uint8_t* src = image.pixels.data() + y * static_cast<std::size_t>(image.width) * 4;
+    for (std::size_t x = 0; x < static_cast<std::size_t>(image.width); ++x) {
+        out[3 * x] = src[4 * x];
+        out[3 * x + 1] = src[4 * x + 1];
+        out[3 * x + 2] = src[4 * x + 2];
+    }
+}
+
+/// Filters rows [y0, y1) into `filtered` (each row its type byte and bytes).
+void filterRows(const platform::RgbaImage& image, PngFilter mode, std::size_t y0, std::size_t y1,
+                std::uint8_t* filtered) {
+    using Fn = void (*)(CRow, CRow, std::size_t, Row);
+    static constexpr Fn kFilters[5] = {filterNone, filterSub, filterUp, filterAverage, filterPaeth};
+    const std::size_t n = static_cast<std::size_t>(image.width) * 3;
+    std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(n), std::vector<std::uint8_t>(n)};
+    std::vector<std::uint8_t> zero(n, 0), trial(n);
+    if (y0 > 0) rgbRow(image, y0 - 1, rows[(y0 - 1) & 1].data());
+    for (std::size_t y = y0; y < y1; ++y) {
+        Row cur = rows[y & 1].data();
+        CRow prev = y ? rows[(y - 1) & 1].data() : zero.data();
+        rgbRow(image, y, cur);
+        Row row = filtered + y * (n + 1);
+        if (mode == PngFilter::Sub) {
+            row[0] = 1;
+            filterSub(cur, prev, n, row + 1);
+            continue;
+        }
+        // Start with the best so far written in place; try the others in a side buffer.
+        row[0] = 0;
+        filterNone(cur, prev, n, row + 1);
+        std::uint32_t best = cost(row + 1, n);
+        for (int type = 1; type <= 4; ++type) {
+            kFilters[type](cur, prev, n, trial.data());
+            const std::uint32_t c = cost(trial.data(), n);
+            if (c < best) {
+                best = c;
+                row[0] = static_cast<std::uint8_t>(type);
+                std::memcpy(row + 1, trial.data(), n);
+            }
+        }
+    }
+}
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+}  // namespace
+
+PngResult encodePng(const platform::RgbaImage& image, const PngOptions& options) {
+    PngResult result;
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != static_cast<std::size_t>(image.width) * image.height * 4) {
+        result.error = "invalid picture size " + std::to_string(image.width) + "x" + std::to_string(image.height);
+        return result;
+    }
+    const std::size_t w = static_cast<std::size_t>(image.width);
+    const std::size_t h = static_cast<std::size_t>(image.height);
+    const std::size_t rowBytes = w * 3;
+    try {
+        std::vector<std::uint8_t> filtered((rowBytes + 1) * h);
+        // Rows filter independently of each other's results, so two threads share the work;
+        // deflate itself runs on one.
+        const std::size_t half = h / 2;
+        std::exception_ptr failure;
+        std::thread second;
+        if (h >= 64) {
+            second = std::thread([&] {
+                try {
+                    filterRows(image, options.filter, half, h, filtered.data());
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            });
+        }
+        filterRows(image, options.filter, 0, second.joinable() ? half : h, filtered.data());
+        if (second.joinable()) second.join();
+        if (failure) std::rethrow_exception(failure);
+
+        std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
+            libdeflate_alloc_compressor(options.level));
+        if (!compressor) {
+            result.error = "deflate compressor unavailable";
+            return result;
+        }
+        std::vector<std::uint8_t> zlib(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
+        const std::size_t zsize =
+            libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(), zlib.data(), zlib.size());
+        if (zsize == 0 || zsize > 0x7fffffff) {
+            result.error = "deflate failed";
+            return result;
+        }
+
+        std::uint8_t ihdr[13];
+        const auto be32 = [](std::uint8_t* p, std::uint32_t v) {
+            p[0] = static_cast<std::uint8_t>(v >> 24), p[1] = static_cast<std::uint8_t>(v >> 16);
+            p[2] = static_cast<std::uint8_t>(v >> 8), p[3] = static_cast<std::uint8_t>(v);
+        };
+        be32(ihdr, static_cast<std::uint32_t>(w));
+        be32(ihdr + 4, static_cast<std::uint32_t>(h));
+        ihdr[8] = 8;   // bits per channel
+        ihdr[9] = 2;   // truecolour
+        ihdr[10] = 0;  // deflate
+        ihdr[11] = 0;  // adaptive filtering
+        ihdr[12] = 0;  // no interlace
+        result.bytes.reserve(zsize + 64);
+        result.bytes.insert(result.bytes.end(), kSignature, kSignature + 8);
+        putChunk(result.bytes, "IHDR", ihdr, sizeof ihdr);
+        putChunk(result.bytes, "IDAT", zlib.data(), zsize);
+        putChunk(result.bytes, "IEND", nullptr, 0);
+    } catch (const std::bad_alloc&) {
+        result.bytes.clear();
+        result.error = "out of memory";
+    }
+    return result;
+}
+
+}  // namespace quorvane::image

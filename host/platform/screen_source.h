@@ -1,0 +1,57 @@
+#pragma once
+// The screen-capture facility: which displays there are and the pixels of a rectangle of the
+// virtual screen. The capture operations use only this interface, so tests drive them with a
+// fake screen.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvane::platform {
+
+/// A rectangle of the virtual screen; right and bottom are exclusive.
+struct ScreenRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    bool empty() const { return right <= left || bottom <= top; }
+    bool operator==(const ScreenRect&) const = default;
+};
+
+/// 8-bit RGBA pixels, rows top to bottom, no padding between rows.
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // width * height * 4 bytes
+};
+
+/// The outcome of a capture: the picture, or the text of the step that failed.
+struct CaptureResult {
+    RgbaImage image;
+    std::string error;  // empty on success
+    bool ok() const { return error.empty(); }
+};
+
+class ScreenSource {
+public:
+    virtual ~ScreenSource() = default;
+
+    /// Number of active displays, in the system's order; 0 or less when none can be found.
+    virtual int displayCount() = 0;
+
+    /// The display's rectangle, or an empty rectangle for a position that does not exist.
+    virtual ScreenRect displayBounds(int index) = 0;
+
+    /// Exactly the rectangle's pixels, every alpha 255, no pointer in them. Safe to call from
+    /// several threads at once: each call uses resources of its own.
+    virtual CaptureResult captureRect(const ScreenRect& rect) = 0;
+};
+
+/// The facility of the running desktop (X11 here).
+std::unique_ptr<ScreenSource> makeScreenSource();
+
+}  // namespace quorvane::platform

@@ -1,0 +1,190 @@
+// The program's windows through Qt (which owns them) and the X server (which says whether
+// they are on screen); the desktop's active window through EWMH.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+#include <xcb/xcb.h>
+
+#include <cstring>
+
+#include "platform/window_system.h"
+#include "platform/x11/xcb_connection.h"
+
+namespace quorvane::platform {
+namespace x11 {
+namespace {
+
+QWindow* findWindow(WindowHandle handle) {
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->handle() && w->winId() == handle) return w;
+    return nullptr;
+}
+
+QWidget* widgetOf(QWindow* window) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window) return w;
+    return nullptr;
+}
+
+xcb_connection_t* qtConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+bool viewable(xcb_connection_t* conn, xcb_window_t window) {
+    XcbPtr<xcb_get_window_attributes_reply_t> attrs(
+        xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, window), nullptr));
+    return attrs && attrs->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+xcb_atom_t internAtom(xcb_connection_t* conn, const char* name) {
+    XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        conn, xcb_intern_atom(conn, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : XCB_ATOM_NONE;
+}
+
+QRect toQRect(const ScreenRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
+/// "Stay on top" switched on the live window: the QWidget learns the flag without being
+/// re-created (which would unmap it), and the platform window passes it to the window
+/// manager as _NET_WM_STATE_ABOVE.
+void setStaysOnTop(QWidget* widget, QWindow* window, bool on) {
+    if (widget) widget->overrideWindowFlags(widget->windowFlags().setFlag(Qt::WindowStaysOnTopHint, on));
+    window->setFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+class X11WindowSystem final : public WindowSystem {
+public:
+    explicit X11WindowSystem(GuiRunner runOnGui) : runOnGui_(std::move(runOnGui)) {}
+
+    std::vector<WindowHandle> processWindows() override {
+        std::vector<WindowHandle> out;
+        runOnGui_([&] {
+            for (QWindow* w : QGuiApplication::topLevelWindows())
+                if (w->handle()) out.push_back(w->winId());
+        });
+        return out;
+    }
+
+    bool windowOnScreen(WindowHandle handle) override {
+        bool on = false;
+        runOnGui_([&] {
+            QWindow* w = findWindow(handle);
+            xcb_connection_t* conn = qtConnection();
+            on = w && conn && !(w->windowStates() & Qt::WindowMinimized) &&
+                 viewable(conn, static_cast<xcb_window_t>(handle));
+        });
+        return on;
+    }
+
+    void showWithoutActivating(WindowHandle handle) override {
+        runOnGui_([&] {
+            QWindow* w = findWindow(handle);
+            if (!w) return;
+            QWidget* widget = widgetOf(w);
+            if (!widget) {
+                w->show();
+                return;
+            }
+            const bool had = widget->testAttribute(Qt::WA_ShowWithoutActivating);
+            widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+            if (widget->isMinimized()) widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+            widget->show();
+            widget->setAttribute(Qt::WA_ShowWithoutActivating, had);
+        });
+    }
+
+    std::optional<WindowPlacement> placement(WindowHandle handle) override {
+        std::optional<WindowPlacement> out;
+        runOnGui_([&] {
+            QWindow* w = findWindow(handle);
+            QWidget* widget = w ? widgetOf(w) : nullptr;
+            if (!widget) return;
+            const QRect normal = widget->normalGeometry().isValid() ? widget->normalGeometry() : widget->geometry();
+            WindowPlacement p;
+            p.normal = {normal.x(), normal.y(), normal.x() + normal.width(), normal.y() + normal.height()};
+            p.maximised = widget->isMaximized();
+            p.minimised = widget->isMinimized();
+            p.fullScreen = widget->isFullScreen();
+            out = p;
+        });
+        return out;
+    }
+
+    void coverAsTopmost(WindowHandle handle, const ScreenRect& rect) override {
+        runOnGui_([&] {
+            QWindow* w = findWindow(handle);
+            QWidget* widget = w ? widgetOf(w) : nullptr;
+            if (!widget) return;
+            setStaysOnTop(widget, w, true);
+            // A maximised window is pinned by the window manager; it has to be normal to move.
+            if (widget->windowState() != Qt::WindowNoState) widget->setWindowState(Qt::WindowNoState);
+            widget->setGeometry(toQRect(rect));
+            widget->show();
+            widget->raise();
+            widget->activateWindow();
+        });
+    }
+
+    void restorePlacement(WindowHandle handle, const WindowPlacement& p) override {
+        runOnGui_([&] {
+            QWindow* w = findWindow(handle);
+            QWidget* widget = w ? widgetOf(w) : nullptr;
+            if (!widget) return;
+            setStaysOnTop(widget, w, false);
+            if (widget->windowState() != Qt::WindowNoState) widget->setWindowState(Qt::WindowNoState);
+            widget->setGeometry(toQRect(p.normal));
+            Qt::WindowStates state = Qt::WindowNoState;
+            if (p.maximised) state |= Qt::WindowMaximized;
+            if (p.fullScreen) state |= Qt::WindowFullScreen;
+            if (p.minimised) state |= Qt::WindowMinimized;
+            if (state != Qt::WindowNoState) widget->setWindowState(state);
+        });
+    }
+
+    ActiveWindowFrame activeWindowFrame() override {
+        ActiveWindowFrame out;
+        XcbConnection conn;
+        xcb_screen_t* screen = conn.screen();
+        if (!screen) return out;
+        xcb_connection_t* c = conn.get();
+        const xcb_atom_t activeAtom = internAtom(c, "_NET_ACTIVE_WINDOW");
+        if (activeAtom == XCB_ATOM_NONE) return out;
+        XcbPtr<xcb_get_property_reply_t> prop(xcb_get_property_reply(
+            c, xcb_get_property(c, 0, screen->root, activeAtom, XCB_ATOM_WINDOW, 0, 1), nullptr));
+        if (!prop || xcb_get_property_value_length(prop.get()) < 4) return out;
+        xcb_window_t window = *static_cast<xcb_window_t*>(xcb_get_property_value(prop.get()));
+        if (window == XCB_NONE) return out;
+
+        // The visible frame is the window manager's frame: the ancestor that is a child of
+        // the root window (the window itself when nothing reparented it).
+        out.status = ActiveWindowFrame::Status::NoBounds;
+        for (int depth = 0; depth < 64; ++depth) {
+            XcbPtr<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+            if (!tree) return out;
+            if (tree->parent == tree->root || tree->parent == XCB_NONE) break;
+            window = tree->parent;
+        }
+        XcbPtr<xcb_get_geometry_reply_t> geo(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+        if (!geo) return out;
+        out.status = ActiveWindowFrame::Status::Found;
+        // A minimised (unmapped) window shows nothing on screen.
+        if (!viewable(c, window)) return out;
+        const int border = geo->border_width;
+        out.frame = {geo->x, geo->y, geo->x + geo->width + 2 * border, geo->y + geo->height + 2 * border};
+        return out;
+    }
+
+private:
+    GuiRunner runOnGui_;
+};
+
+}  // namespace
+}  // namespace x11
+
+std::unique_ptr<WindowSystem> makeWindowSystem(GuiRunner runOnGui) {
+    return std::make_unique<x11::X11WindowSystem>(std::move(runOnGui));
+}
+
+}  // namespace quorvane::platform

@@ -1,0 +1,88 @@
+// The PNG writer and base64 against Qt's decoders.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QImage>
+
+#include "image/base64.h"
+#include "image/png_encoder.h"
+
+using namespace quorvane;
+
+namespace {
+
+platform::RgbaImage pattern(int w, int h) {
+    platform::RgbaImage img{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = img.pixels.data() + (std::size_t(y) * w + x) * 4;
+            // Smooth areas, edges and noise, so every filter type gets chosen somewhere.
+            p[0] = static_cast<std::uint8_t>(x < w / 2 ? x * 3 : (x * 7919 + y * 104729) >> 3);
+            p[1] = static_cast<std::uint8_t>(y * 5 + (x / 8) * 40);
+            p[2] = static_cast<std::uint8_t>((x + y) % 3 ? 200 : 17);
+            p[3] = static_cast<std::uint8_t>(x);  // ignored: captures are opaque
+        }
+    return img;
+}
+
+}  // namespace
+
+struct PngCase {
+    int width, height;
+    image::PngOptions options;
+};
+
+class PngRoundTrip : public ::testing::TestWithParam<PngCase> {};
+
+TEST_P(PngRoundTrip, DecodesToTheSamePixels) {
+    const auto [w, h, options] = GetParam();
+    const platform::RgbaImage img = pattern(w, h);
+    const image::PngResult png = image::encodePng(img, options);
+    ASSERT_TRUE(png.ok()) << png.error;
+    const QImage back = QImage::fromData(png.bytes.data(), int(png.bytes.size()), "PNG");
+    ASSERT_EQ(back.size(), QSize(w, h));
+    EXPECT_FALSE(back.hasAlphaChannel());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* p = img.pixels.data() + (std::size_t(y) * w + x) * 4;
+            ASSERT_EQ(back.pixel(x, y), qRgb(p[0], p[1], p[2])) << x << "," << y;
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PngRoundTrip,
+                         ::testing::Values(PngCase{1, 1, {}}, PngCase{3, 2, {}}, PngCase{257, 130, {}},
+                                           PngCase{257, 130, {1, image::PngFilter::Sub}},
+                                           PngCase{64, 200, {12, image::PngFilter::Adaptive}}));
+
+TEST(PngEncoder, RejectsPicturesWhoseSizeDoesNotMatchTheirPixels) {
+    platform::RgbaImage bad{10, 10, std::vector<std::uint8_t>(10 * 9 * 4)};
+    EXPECT_EQ(image::encodePng(bad).error, "invalid picture size 10x10");
+    EXPECT_FALSE(image::encodePng(platform::RgbaImage{}).ok());
+}
+
+struct B64Case {
+    const char* in;
+    const char* out;
+};
+
+class Base64 : public ::testing::TestWithParam<B64Case> {};
+
+TEST_P(Base64, StandardAlphabetWithPadding) {
+    const std::string in = GetParam().in;
+    EXPECT_EQ(image::base64Encode({reinterpret_cast<const std::uint8_t*>(in.data()), in.size()}), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rfc4648, Base64,
+                         ::testing::Values(B64Case{"", ""}, B64Case{"f", "Zg=="}, B64Case{"fo", "Zm8="},
+                                           B64Case{"foo", "Zm9v"}, B64Case{"foob", "Zm9vYg=="},
+                                           B64Case{"fooba", "Zm9vYmE="}, B64Case{"foobar", "Zm9vYmFy"},
+                                           B64Case{"\xfb\xff\xbf", "+/+/"}));
+
+TEST(Base64, LongInputIsOneLineThatQtDecodesStrictly) {
+    std::vector<std::uint8_t> bytes(100003);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + (i >> 7));
+    const std::string text = image::base64Encode(bytes);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    const QByteArray back = QByteArray::fromBase64(QByteArray::fromStdString(text), QByteArray::AbortOnBase64DecodingErrors);
+    EXPECT_EQ(back, QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+}
