@@ -22,10 +22,14 @@ struct WindowOptions {
     QString pageRoot = QStringLiteral(":/page");
 };
 
+class Bridge;
+
 struct ShellHooks {
     std::function<void(Shell*)> startup;  // once, on a thread of its own
     std::function<bool()> beforeClose;    // true cancels the close
     std::function<void()> shutdown;       // after the event loop stopped
+    // Test and benchmark programs only: sees the bridge once it exists (GUI thread).
+    std::function<void(Bridge&)> bridgeCreated;
 };
 
 // Opens the main window with the page and the bridge over `operations`, runs the event loop

@@ -1,0 +1,210 @@
+#include "bridge/bridge.h"
+#include "bridge/dispatcher.h"
+#include "bridge/page_script.h"
+#include "bridge/result_store.h"
+#include "shell/page_scheme.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+using namespace quorvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Settled {
+    double id;
+    int outcome;
+    QVariant value;
+};
+
+// Runs the event loop until `n` results arrived or `ms` passed.
+std::vector<Settled> collect(Bridge& bridge, int n, int ms = 5000) {
+    std::vector<Settled> out;
+    auto c = QObject::connect(&bridge, &Bridge::settled, [&](double id, int outcome, const QVariant& v) {
+        out.push_back({id, outcome, v});
+    });
+    QElapsedTimer t;
+    t.start();
+    while (int(out.size()) < n && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QObject::disconnect(c);
+    return out;
+}
+
+OperationTable testTable(std::atomic<int>& ran) {
+    return {
+        operation("Text", [](qint64 n) { return QString(int(n), QLatin1Char('x')); }),
+        operation("List", [](qint64 n) {
+            QJsonArray a;
+            for (int i = 0; i < n; ++i) a.append(QJsonObject{{"i", i}});
+            return QJsonValue(a);
+        }),
+        operation("Fail", []() -> Status { return Error::wrap("write file failed", "disk full"); }),
+        operation("Count", [&ran](qint64 n) { ran += int(n); }),
+        operation("Sleep", [](qint64 ms) { QThread::msleep(ms); return ms; }),
+        operation("Throw", []() -> bool { throw std::runtime_error("boom"); }),
+    };
+}
+
+class BridgeTest : public ::testing::Test {
+protected:
+    std::atomic<int> ran{0};
+    Dispatcher dispatcher{testTable(ran)};
+    ResultStore store;
+    Bridge bridge{dispatcher, store, nullptr};
+};
+
+}  // namespace
+
+TEST_F(BridgeTest, SmallResultsTravelInTheMessageAndLargeOnesAreParkedOnce) {
+    bridge.setParkThreshold(1000);
+    bridge.call(1, "Text", QJsonArray{10});
+    bridge.call(2, "Text", QJsonArray{5000});
+    bridge.call(3, "List", QJsonArray{200});
+    auto got = collect(bridge, 3);
+    ASSERT_EQ(got.size(), 3u);
+    std::map<double, Settled> byId;
+    for (auto& s : got) byId[s.id] = s;
+
+    EXPECT_EQ(byId[1].outcome, int(Outcome::Value));
+    EXPECT_EQ(byId[1].value.toString(), QString(10, 'x'));
+
+    ASSERT_EQ(byId[2].outcome, int(Outcome::ParkedText));
+    const QString token = byId[2].value.toString();
+    EXPECT_EQ(token.size(), 32);
+    auto parked = store.take(token);
+    ASSERT_TRUE(parked.has_value());
+    EXPECT_EQ(parked->body, QByteArray(5000, 'x'));
+    EXPECT_FALSE(store.take(token).has_value()) << "a parked result is read once";
+
+    ASSERT_EQ(byId[3].outcome, int(Outcome::ParkedJson));
+    auto list = store.take(byId[3].value.toString());
+    ASSERT_TRUE(list.has_value());
+    EXPECT_EQ(list->mimeType, "application/json");
+    EXPECT_TRUE(list->body.startsWith(R"([{"i":0},{"i":1})"));
+}
+
+TEST_F(BridgeTest, FailuresRejectWithTheirTextAndBadCallsDoNotRun) {
+    bridge.call(1, "Fail", {});
+    bridge.call(2, "Count", QJsonArray{"7"});
+    bridge.call(3, "Nope", {});
+    bridge.call(4, "Throw", {});
+    bridge.call(5, "Count", QJsonArray{1, 2});
+    auto got = collect(bridge, 5);
+    ASSERT_EQ(got.size(), 5u);
+    std::map<double, QString> text;
+    for (auto& s : got) {
+        EXPECT_EQ(s.outcome, int(Outcome::Failure)) << s.id;
+        text[s.id] = s.value.toString();
+    }
+    EXPECT_EQ(text[1], "write file failed: disk full");
+    EXPECT_EQ(text[2], "bad arguments for Count: argument 1 must be a whole number, got text");
+    EXPECT_EQ(text[3], "call failed: unknown operation Nope");
+    EXPECT_EQ(text[4], "Throw failed: boom");
+    EXPECT_EQ(text[5], "bad arguments for Count: expected 1 argument, got 2");
+    EXPECT_EQ(ran.load(), 0);
+}
+
+TEST_F(BridgeTest, ASlowCallDoesNotHoldUpFastOnes) {
+    // More slow calls than the pool starts with, so a fixed-size pool would make the fast
+    // call wait for one of them.
+    const int slow = 70;
+    for (int i = 0; i < slow; ++i) bridge.call(i, "Sleep", QJsonArray{1500});
+    QElapsedTimer t;
+    t.start();
+    bridge.call(1000, "Sleep", QJsonArray{0});
+    std::vector<Settled> got;
+    auto c = QObject::connect(&bridge, &Bridge::settled,
+                              [&](double id, int o, const QVariant& v) { got.push_back({id, o, v}); });
+    while (got.empty() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QObject::disconnect(c);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front().id, 1000) << "the fast call must finish first";
+    EXPECT_LT(t.elapsed(), 1000);
+    collect(bridge, slow - int(got.size()) + 1, 5000);  // let the slow ones end
+}
+
+TEST_F(BridgeTest, ResultsForAPageThatWentAwayAreDropped) {
+    bridge.setParkThreshold(100);
+    bridge.call(1, "Text", QJsonArray{1000});
+    bridge.call(2, "Sleep", QJsonArray{200});
+    bridge.pageLoading();
+    auto got = collect(bridge, 1, 1000);
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(store.size(), 0u) << "nothing stays parked for a page that is gone";
+}
+
+TEST_F(BridgeTest, EventsReachSubscribersByName) {
+    QStringList seen;
+    QObject::connect(&bridge, &Bridge::hostEvent, [&](const QString& n) { seen << n; });
+    std::thread sender([&] { bridge.sendEvent("tray-capture"); });
+    sender.join();
+    bridge.sendEvent("tray-about");
+    QElapsedTimer t;
+    t.start();
+    while (seen.size() < 2 && t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(seen, (QStringList{"tray-capture", "tray-about"}));
+}
+
+TEST(ResultStore, ParkedResultsExpire) {
+    ResultStore store(60s);
+    auto now = ResultStore::Clock::now();
+    store.setClock([&] { return now; });
+    const QString early = store.park("a", "text/plain");
+    now += 40s;
+    const QString late = store.park("b", "text/plain");
+    now += 30s;  // early is 70 s old, late 30 s
+    EXPECT_FALSE(store.take(early).has_value());
+    EXPECT_TRUE(store.take(late).has_value());
+    EXPECT_NE(early, late);
+    store.park("c", "text/plain");
+    store.clear();
+    EXPECT_EQ(store.size(), 0u);
+}
+
+TEST(OpenURL, OnlyWebAddressesGoToTheSystem) {
+    const std::pair<const char*, bool> rows[] = {
+        {"https://example.com/download", true},
+        {"http://example.com", true},
+        {"HTTPS://EXAMPLE.COM/", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"quorvane://app/index.html", false},
+        {"mailto:a@b.c", false},
+        {"https://", false},
+        {"not a url", false},
+    };
+    for (auto [url, ok] : rows) EXPECT_EQ(isOpenableAddress(QUrl(url, QUrl::StrictMode)), ok) << url;
+}
+
+TEST(PageScheme, MimeTypes) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"index.html", "text/html"},   {"assets/index.js", "text/javascript"},
+        {"assets/style.css", "text/css"}, {"icon.svg", "image/svg+xml"},
+        {"a.PNG", "image/png"},        {"font.woff2", "font/woff2"},
+        {"noext", "application/octet-stream"},
+    };
+    for (auto [file, type] : rows) EXPECT_EQ(mimeTypeFor(file), QByteArray(type)) << file;
+}
+
+TEST(PageScript, InstallsEveryOperationOfTheTable) {
+    std::atomic<int> ran{0};
+    const QString script = pageScript(testTable(ran));
+    EXPECT_TRUE(script.contains(R"(const OPERATIONS = ["Text","List","Fail","Count","Sleep","Throw"];)"));
+    EXPECT_TRUE(script.contains("QWebChannel = function")) << "the channel client is included";
+    EXPECT_TRUE(script.contains(R"("quorvaneBridge")"));
+}
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

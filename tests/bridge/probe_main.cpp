@@ -1,0 +1,114 @@
+// The program with a few extra operations that exercise every kind of call the bridge
+// carries. The system tests and the bridge benchmark drive it through the page; it is never
+// installed or shipped.
+#include "app/app.h"
+#include "app/operations.h"
+#include "bridge/bridge.h"
+#include "shell/page_scheme.h"
+#include "shell/shell.h"
+#include "shell/web_shell.h"
+#include "windowfit.h"
+
+#include <QApplication>
+#include <QThread>
+
+#include <atomic>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+using namespace quorvane;
+
+namespace {
+
+struct ProbeRecord {
+    QString name;
+    qint64 size = 0;
+    bool flag = false;
+    QJsonObject toJson() const { return {{"name", name}, {"size", size}, {"flag", flag}}; }
+};
+
+// Deterministic base64-alphabet text of n characters; the page rebuilds it to compare.
+QString probeText(qint64 n) {
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    QByteArray out(n, Qt::Uninitialized);
+    for (qint64 i = 0; i < n; ++i) out[i] = alphabet[(i * 7 + i / 64) % 64];
+    return QString::fromLatin1(out);
+}
+
+OperationTable probeOperations(App& app, std::atomic<Bridge*>& bridge) {
+    return {
+        operation("ProbeText", [](qint64 n) { return probeText(n); }),
+        // Length and a rolling hash of a text argument, to check it arrived intact.
+        operation("ProbeMeasure", [](QString s) {
+            qint64 hash = 0;
+            for (QChar c : s) hash = (hash * 31 + c.unicode()) % 1000000007;
+            return ProbeRecord{QStringLiteral("measure:%1").arg(hash), s.size(), true};
+        }),
+        operation("ProbeNumber", [](qint64 n) { return n; }),
+        operation("ProbeNot", [](bool b) { return !b; }),
+        operation("ProbeRecord", [] { return ProbeRecord{QStringLiteral("рекорд"), 42, true}; }),
+        operation("ProbeOptional", [](bool present) {
+            return present ? std::optional<ProbeRecord>(ProbeRecord{QStringLiteral("there"), 1, false})
+                           : std::nullopt;
+        }),
+        operation("ProbeList", [](qint64 n) {
+            std::vector<ProbeRecord> list;
+            for (qint64 i = 0; i < n; ++i) list.push_back({QStringLiteral("item%1").arg(i), i, i % 2 == 0});
+            return list;
+        }),
+        operation("ProbeNothing", [] {}),
+        operation("ProbeFail", [](QString cause) -> Status {
+            return Error::wrap(QStringLiteral("probe failed"), cause);
+        }),
+        operation("ProbeSleep", [](qint64 ms) {
+            QThread::msleep(static_cast<unsigned long>(ms));
+            return ms;
+        }),
+        // Holds the GUI thread, so window work queued meanwhile waits behind it.
+        operation("ProbeBlockGui", [&app](qint64 ms) {
+            if (Shell* shell = app.ctx())
+                shell->runOnGui([ms] { QThread::msleep(static_cast<unsigned long>(ms)); });
+        }),
+        operation("ProbeEmit", [&app](QString name) { app.emitEvent(name); }),
+        operation("ProbeSetParkThreshold", [&bridge](qint64 bytes) {
+            if (Bridge* b = bridge.load()) b->setParkThreshold(bytes);
+        }),
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    registerPageScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication qapp(argc, argv);
+
+    App app;
+    std::atomic<Bridge*> bridge{nullptr};
+    const windowfit::Fit fit = windowfit::New(windowfit::desktopQuery(), 1440, 900, 900, 560, 0.94, 0.75);
+
+    WindowOptions options;
+    options.title = QStringLiteral("Quorvane");
+    options.width = fit.width;
+    options.height = fit.height;
+    options.minWidth = fit.minWidth;
+    options.minHeight = fit.minHeight;
+    options.background = QColor(18, 19, 26, 1);
+    options.zoom = fit.zoom;
+
+    OperationTable table = appOperations(app);
+    for (Operation& op : probeOperations(app, bridge)) table.push_back(std::move(op));
+
+    ShellHooks hooks;
+    hooks.startup = [&app](Shell* shell) { app.startup(shell); };
+    hooks.beforeClose = [&app] { return app.beforeClose(); };
+    hooks.shutdown = [&app] { app.shutdown(); };
+    hooks.bridgeCreated = [&bridge](Bridge& b) { bridge.store(&b); };
+
+    if (Status run = runShell(options, std::move(table), hooks); !run.ok())
+        std::fprintf(stderr, "Error: %s\n", run.error().text().toLocal8Bit().constData());
+    return 0;
+}
