@@ -117,10 +117,11 @@ test('the key router: presses in a text field belong to the field', async ({ pag
   expect(await pressAndWatch(page, 'Control+S', '#nameTemplate')).toEqual({ captures: 0, prevented: false, tool: 'select' });
 });
 
-test('the key router: Ctrl+Shift+2 and Ctrl+Alt+2 select no tool', async ({ page }) => {
+test('the key router: Ctrl+digit switches tools, Ctrl+Shift+2 and Ctrl+Alt+2 select none', async ({ page }) => {
   await openPage(page);
   expect(await pressAndWatch(page, 'Control+Shift+Digit2')).toEqual({ captures: 0, prevented: false, tool: 'select' });
   expect(await pressAndWatch(page, 'Control+Alt+Digit2')).toEqual({ captures: 0, prevented: false, tool: 'select' });
+  expect(await pressAndWatch(page, 'Control+Digit2')).toEqual({ captures: 0, prevented: true, tool: 'line' });
 });
 
 test('start-up registers the saved hotkey and keeps the host answer in the page form', async ({ page }) => {
