@@ -1,0 +1,132 @@
+// The capture flow: hide the program, photograph the displays, let the user choose a display
+// and a mode, and load the result into the editor.
+import { callHost, errorText, hasHostOp } from '../host/bridge';
+import type { Monitor } from '../host/types';
+import { loadEditorImage } from '../editor';
+import { setStatus } from '../ui/status';
+import { showToast } from '../ui/toast';
+import { afterCapture } from './after';
+import { chooseCaptureMode, type CaptureMode } from './mode';
+import { showMonitorPicker } from './picker';
+import { selectRegion } from './region';
+
+export const DESKTOP_ONLY = 'Захват экрана доступен только в настольной программе Quorvane (Qt WebEngine)';
+export const CANCELLED = 'Захват отменён';
+export const NO_MONITORS = 'Мониторы не найдены';
+export const DONE = 'Снимок готов';
+export const ERROR_PREFIX = 'Ошибка: ';
+
+/** Wait after asking the host to hide the window when it cannot say when it is gone. */
+const FALLBACK_HIDE_MS = 400;
+/** Between loading the picture and showing the window again. */
+const SETTLE_MS = 1200;
+
+const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms));
+
+/** Display index → its capture image text, or "" when its capture failed. */
+export const monitorShots = new Map<number, string>();
+
+export async function startCapture(): Promise<void> {
+  if (!hasHostOp('ListMonitors')) {
+    showToast(DESKTOP_ONLY);
+    return;
+  }
+  try {
+    if (hasHostOp('PrepareCapture')) {
+      await callHost('PrepareCapture');
+    } else {
+      await callHost('HideToTray');
+      await sleep(FALLBACK_HIDE_MS);
+    }
+    const monitors = await callHost('ListMonitors');
+    if (!monitors || monitors.length === 0) {
+      await showWindowQuietly();
+      showToast(NO_MONITORS);
+      return;
+    }
+    if (monitors.length === 1) {
+      const shot = (await callHost('CaptureMonitor', 0)) ?? '';
+      await callHost('ShowMainWindow');
+      const mode = await chooseCaptureMode();
+      if (!mode) {
+        setStatus(CANCELLED);
+        return;
+      }
+      await completeCapture(0, shot, mode);
+      return;
+    }
+    await captureAll(monitors);
+    await callHost('ShowMainWindow');
+    showMonitorPicker(monitors, monitorShots, (index, shot, mode) => {
+      completeCapture(index, shot, mode).catch((e: unknown) => showToast(ERROR_PREFIX + errorText(e)));
+    });
+    setStatus('Выберите экран');
+  } catch (e) {
+    // The window may still be hidden here; bring it back so the message is seen.
+    await showWindowQuietly();
+    showToast(ERROR_PREFIX + errorText(e));
+  }
+}
+
+/** Every display at once, while the window is hidden; a failed one is kept as "". */
+async function captureAll(monitors: Monitor[]): Promise<void> {
+  monitorShots.clear();
+  await Promise.all(
+    monitors.map(async (m) => {
+      let shot = '';
+      try {
+        shot = (await callHost('CaptureMonitor', m.index)) ?? '';
+      } catch {
+        // The picker shows no thumbnail; choosing the display captures it again.
+      }
+      monitorShots.set(m.index, shot);
+    }),
+  );
+}
+
+async function showWindowQuietly(): Promise<void> {
+  try {
+    await callHost('ShowMainWindow');
+  } catch {
+    // Nothing more to do about it; the toast follows either way.
+  }
+}
+
+export async function completeCapture(index: number, shot = '', mode: CaptureMode = 'full'): Promise<void> {
+  let picture = shot;
+  if (!picture) picture = (await callHost('CaptureMonitor', index)) ?? '';
+  if (mode === 'region') {
+    let entered = false;
+    if (hasHostOp('EnterRegionMode')) {
+      try {
+        await callHost('EnterRegionMode', index);
+        entered = true;
+      } catch (e) {
+        console.warn('полноэкранный режим выделения:', e);
+        await callHost('ShowMainWindow');
+      }
+    }
+    let region: string | null;
+    try {
+      region = await selectRegion(picture);
+    } finally {
+      if (entered) {
+        try {
+          await callHost('ExitRegionMode');
+        } catch {
+          // Leaving the mode never fails on the host; a broken bridge changes nothing here.
+        }
+      }
+    }
+    if (region === null) {
+      setStatus(CANCELLED);
+      return;
+    }
+    picture = region;
+  }
+  await loadEditorImage('data:image/png;base64,' + picture);
+  await sleep(SETTLE_MS);
+  await callHost('ShowMainWindow');
+  await afterCapture(picture);
+  showToast(DONE);
+}

@@ -1,0 +1,164 @@
+// The region overlay: shows the picture already taken over the whole page, lets the user
+// drag a rectangle and cuts that part out of the full-resolution picture.
+import { byId, hideElement, showElement } from '../ui/dom';
+import { fitRect, selectionInPicture, selectionRect, type Fit, type Point, type Rect } from './geometry';
+
+export const DIM_COLOUR = 'rgba(15, 23, 42, 0.55)';
+export const OUTLINE_COLOUR = '#38bdf8';
+const OUTLINE_WIDTH = 2;
+
+const PNG_PREFIX = 'data:image/png;base64,';
+
+function decode(shot: string): Promise<HTMLImageElement | null> {
+  return new Promise((resolve) => {
+    const img = new Image();
+    img.onload = () => resolve(img.naturalWidth > 0 && img.naturalHeight > 0 ? img : null);
+    img.onerror = () => resolve(null);
+    img.src = PNG_PREFIX + shot;
+  });
+}
+
+/** Capture image text of a part of the picture, pixel for pixel. */
+function cutOut(img: HTMLImageElement, r: Rect): string {
+  const canvas = document.createElement('canvas');
+  canvas.width = r.width;
+  canvas.height = r.height;
+  canvas.getContext('2d')?.drawImage(img, r.x, r.y, r.width, r.height, 0, 0, r.width, r.height);
+  const url = canvas.toDataURL('image/png');
+  const comma = url.indexOf(',');
+  return comma < 0 ? '' : url.slice(comma + 1);
+}
+
+/**
+ * Runs the overlay once. Resolves with the cut-out, with `shot` itself (the whole display),
+ * or with null (cancelled, or the picture did not decode).
+ */
+export async function selectRegion(shot: string): Promise<string | null> {
+  const img = await decode(shot);
+  const overlay = byId('regionOverlay');
+  const canvas = byId<HTMLCanvasElement>('regionCanvas');
+  const hint = byId('regionHint');
+  const sizeLabel = byId('regionSize');
+  const ctx = canvas?.getContext('2d');
+  if (!img || !overlay || !canvas || !ctx) return null;
+  const picW = img.naturalWidth;
+  const picH = img.naturalHeight;
+
+  // State of this run only.
+  let fit: Fit = fitRect(picW, picH, 1, 1);
+  let start: Point | null = null;
+  let end: Point | null = null;
+  let settled = false;
+
+  const inPicture = (): Rect | null => selectionInPicture(selectionRect(start, end), fit, picW, picH);
+
+  const draw = (): void => {
+    ctx.clearRect(0, 0, canvas.width, canvas.height);
+    ctx.drawImage(img, fit.x, fit.y, fit.width, fit.height);
+    ctx.fillStyle = DIM_COLOUR;
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    const sel = selectionRect(start, end);
+    if (sel && sel.width > 1 && sel.height > 1) {
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(sel.x, sel.y, sel.width, sel.height);
+      ctx.clip();
+      ctx.drawImage(img, fit.x, fit.y, fit.width, fit.height);
+      ctx.restore();
+      ctx.strokeStyle = OUTLINE_COLOUR;
+      ctx.lineWidth = OUTLINE_WIDTH;
+      ctx.strokeRect(sel.x + 1, sel.y + 1, Math.max(0, sel.width - 2), Math.max(0, sel.height - 2));
+    }
+    const pic = inPicture();
+    if (sizeLabel) {
+      if (pic) {
+        sizeLabel.textContent = `${pic.width} × ${pic.height} px`;
+        showElement(sizeLabel);
+      } else {
+        hideElement(sizeLabel);
+      }
+    }
+  };
+
+  const layOut = (): void => {
+    const box = overlay.getBoundingClientRect();
+    // Canvas pixels are page pixels; the display's scale factor is not applied.
+    canvas.width = Math.max(1, Math.round(box.width));
+    canvas.height = Math.max(1, Math.round(box.height));
+    fit = fitRect(picW, picH, canvas.width, canvas.height);
+    draw();
+  };
+
+  const pointer = (e: MouseEvent): Point => {
+    const r = canvas.getBoundingClientRect();
+    return { x: e.clientX - r.left, y: e.clientY - r.top };
+  };
+
+  return new Promise<string | null>((resolve) => {
+    const listening = new AbortController();
+    const { signal } = listening;
+
+    const finish = (result: string | null): void => {
+      if (settled) return;
+      settled = true;
+      listening.abort();
+      hideElement(overlay);
+      hideElement(sizeLabel);
+      resolve(result);
+    };
+
+    canvas.addEventListener(
+      'mousedown',
+      (e) => {
+        if (e.button !== 0) return;
+        start = end = pointer(e);
+        draw();
+      },
+      { signal },
+    );
+    canvas.addEventListener(
+      'mousemove',
+      (e) => {
+        if (!start) return;
+        end = pointer(e);
+        draw();
+      },
+      { signal },
+    );
+    canvas.addEventListener(
+      'mouseup',
+      (e) => {
+        if (!start) return;
+        end = pointer(e);
+        const pic = inPicture();
+        if (pic) {
+          finish(cutOut(img, pic));
+          return;
+        }
+        start = end = null;
+        draw();
+      },
+      { signal },
+    );
+    canvas.addEventListener('dblclick', () => finish(shot), { signal });
+    window.addEventListener(
+      'keydown',
+      (e) => {
+        if (e.key === 'Escape') {
+          e.preventDefault();
+          finish(null);
+        } else if (e.key === 'Enter') {
+          e.preventDefault();
+          const pic = inPicture();
+          finish(pic ? cutOut(img, pic) : shot);
+        }
+      },
+      { capture: true, signal },
+    );
+    window.addEventListener('resize', layOut, { signal });
+
+    showElement(overlay);
+    layOut();
+    showElement(hint);
+  });
+}
