@@ -145,3 +145,10 @@ test('a hotkey the host refuses at start-up shows its error in a toast', async (
   await expect(page.locator('#toast')).toHaveText('Горячая клавиша: unsupported function key: F13');
   await expect(page.locator('#hotkeyInput')).toHaveValue('Ctrl+Shift+F13');
 });
+
+test('the tray capture event runs the capture flow', async ({ page }) => {
+  await openPage(page, { shell: true, ops: { ListMonitors: '() => []' } });
+  await emit(page, 'tray-capture');
+  await expect(page.locator('#toast')).toHaveText('Мониторы не найдены');
+  expect((await hostCalls(page)).map((c) => c.name)).toEqual(['ListMonitors']);
+});
