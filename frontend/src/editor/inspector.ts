@@ -6,7 +6,7 @@ import { boundsOf, redraw, scheduleRedraw } from './render';
 import { pushSnapshot } from './document';
 import { shapeOpacity, type Shape } from './shapes';
 import {
-  applySize, inspectorControls, inspectorPosition, sizeRangeFor, textSizeFromField,
+  FONT_CHOICES, applySize, inspectorControls, inspectorPosition, sizeRangeFor, textSizeFromField,
 } from './inspectorRules';
 import { openInlineEditor } from './inlineEditor';
 
@@ -182,5 +182,11 @@ export function installInspector(): void {
   bindToggle('insItalic', 'italic');
   bindToggle('insUnderline', 'underline');
   const emoji = byId<HTMLSelectElement>('insEmoji');
-  if (emoji) emoji.innerHTML = '';
+  if (emoji) emoji.textContent = '';
+  // The values (quotes included) are stored in the shape and used as the canvas font family.
+  const font = byId<HTMLSelectElement>('insFontFamily');
+  if (font) {
+    font.textContent = '';
+    for (const [value, label] of FONT_CHOICES) font.add(new Option(label, value));
+  }
 }
