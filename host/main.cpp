@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/operations.h"
 #include "app/version.h"
+#include "icons/program_icon.h"
 #include "platform/display.h"
 #include "shell/page_scheme.h"
 #include "shell/web_shell.h"
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(kProductName));
     QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
+    QApplication::setWindowIcon(programIcon());
 
     App app;
     const windowfit::Fit fit = windowfit::New(windowfit::desktopQuery(), 1440, 900, 900, 560, 0.94, 0.75);

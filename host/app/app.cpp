@@ -15,19 +15,22 @@ void App::startup(Shell* context) {
     // Start-up steps that follow, in this order, each added by its own area:
     //   1. the update service client (lives for the whole run);
     //   2. the tray icon and its menu (stores its end operation with setSystrayEnd);
-    //   3. the default capture hotkey "Ctrl+Shift+S", result and error ignored.
+    startSystray();
+    //   3. the default capture hotkey; the page registers the user's own once its settings
+    //      are loaded, and a failure here (combination taken) is not the user's concern yet.
+    (void)SetCaptureHotkey(QStringLiteral("Ctrl+Shift+S"));
 }
 
 bool App::beforeClose() {
     if (allowQuit_.load(std::memory_order_acquire)) return false;
-    if (Shell* shell = ctx()) shell->hideWindow();
+    if (Shell* shell = ctx()) hideMainWindow(shell);
     return true;
 }
 
 void App::shutdown() { shutdownSystray(); }
 
 void App::HideToTray() {
-    if (Shell* shell = ctx()) shell->hideWindow();
+    if (Shell* shell = ctx()) hideMainWindow(shell);
 }
 
 void App::ShowMainWindow() {
@@ -48,7 +51,7 @@ void App::QuitApplication() {
 bool App::CanCloseWindow() const { return allowQuit_.load(std::memory_order_acquire); }
 
 void App::shutdownSystray() {
-    // The capture hotkey is withdrawn here first, once that area exists.
+    unregisterHotkey();
     std::function<void()> end;
     {
         std::lock_guard lock(systrayMutex_);

@@ -2,6 +2,8 @@
 
 #include "app/result.h"
 #include "capture/monitor.h"
+#include "hotkey/deferred_tasks.h"
+#include "platform/global_hotkey.h"
 #include "platform/screen_source.h"
 #include "platform/window_system.h"
 
@@ -67,6 +69,23 @@ public:
     platform::ScreenSource& screenSource();
     platform::WindowSystem& windowSystem();
 
+    // ---- capture hotkey (hotkey/capture_hotkey.cpp) ----
+    Result<QString> SetCaptureHotkey(QString text);
+    void unregisterHotkey();
+    // "tray-capture" 180 ms from now, on a timer of its own per call.
+    void emitCaptureEventDeferred();
+    void emitCaptureEvent();
+    // The key-grab facility; the desktop's own unless replaced (tests) before the first
+    // registration.
+    void setGlobalHotkeys(std::unique_ptr<platform::GlobalHotkeys> facility);
+
+    // ---- tray (tray/tray_ops.cpp) ----
+    void startSystray();
+    void emitTrayAbout();
+    void emitTrayQuit();
+    // Hides the main window, or minimises it while no tray could bring it back.
+    void hideMainWindow(Shell* shell);
+
     // ---- internal ----
 
     // Withdraws the capture hotkey, then ends the tray (once).
@@ -95,6 +114,17 @@ private:
     platform::WindowHandle savedWindow_ = 0;
     platform::WindowPlacement savedPlacement_;
     bool placementSaved_ = false;
+
+    // Set while the tray facility reports that no tray host exists; a close then minimises.
+    std::atomic<bool> trayMissing_{false};
+
+    // Capture hotkey, guarded by hotkeyMutex_ (the hotkey lock). Declared last, so the
+    // registration (and its listening thread) ends first and the press timers next, while
+    // everything they call into still exists.
+    std::mutex hotkeyMutex_;
+    hotkey::DeferredTasks deferredTasks_;
+    std::unique_ptr<platform::GlobalHotkeys> globalHotkeys_;
+    std::unique_ptr<platform::HotkeyRegistration> hotkeyRegistration_;
 };
 
 }  // namespace quorvane

@@ -17,6 +17,7 @@ OperationTable appOperations(App& app) {
         operation("ListMonitors", app, &App::ListMonitors),
         operation("PrepareCapture", app, &App::PrepareCapture),
         operation("QuitApplication", app, &App::QuitApplication),
+        operation("SetCaptureHotkey", app, &App::SetCaptureHotkey),
         operation("ShowMainWindow", app, &App::ShowMainWindow),
     };
 }

@@ -1,0 +1,208 @@
+// SetCaptureHotkey and its companions over a fake key-grab facility: what is registered,
+// what a failure leaves behind, and the event every press sends.
+#include "app/app.h"
+#include "../app/fake_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace quorvane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeShell;
+
+/// What the fake desktop holds: at most one combination, with the press it reports.
+struct Desktop {
+    std::mutex mutex;
+    bool registered = false;
+    unsigned modifiers = 0;
+    int keyCode = 0;
+    int withdrawals = 0;
+    std::string refuseWith;  // when set, the next registration is refused with this reason
+    std::function<void()> press;
+};
+
+class FakeRegistration : public platform::HotkeyRegistration {
+public:
+    explicit FakeRegistration(Desktop& d) : desktop_(d) {}
+    ~FakeRegistration() override { withdraw(); }
+    void withdraw() override {
+        std::lock_guard lock(desktop_.mutex);
+        if (done_) return;
+        done_ = true;
+        desktop_.registered = false;
+        desktop_.press = nullptr;
+        ++desktop_.withdrawals;
+    }
+
+private:
+    Desktop& desktop_;
+    bool done_ = false;
+};
+
+class FakeHotkeys : public platform::GlobalHotkeys {
+public:
+    explicit FakeHotkeys(Desktop& d) : desktop_(d) {}
+    platform::HotkeyRegistrationResult registerHotkey(unsigned modifiers, int keyCode,
+                                                      std::function<void()> onPress) override {
+        std::lock_guard lock(desktop_.mutex);
+        if (!desktop_.refuseWith.empty()) return {nullptr, std::exchange(desktop_.refuseWith, {})};
+        EXPECT_FALSE(desktop_.registered) << "the old combination must be withdrawn first";
+        desktop_.registered = true;
+        desktop_.modifiers = modifiers;
+        desktop_.keyCode = keyCode;
+        desktop_.press = std::move(onPress);
+        return {std::make_unique<FakeRegistration>(desktop_), {}};
+    }
+
+private:
+    Desktop& desktop_;
+};
+
+class CaptureHotkeyTest : public ::testing::Test {
+protected:
+    void SetUp() override { app_.setGlobalHotkeys(std::make_unique<FakeHotkeys>(desktop_)); }
+
+    void press() {
+        std::function<void()> handler;
+        {
+            std::lock_guard lock(desktop_.mutex);
+            handler = desktop_.press;
+        }
+        ASSERT_TRUE(handler) << "nothing registered";
+        handler();
+    }
+
+    int captureEvents() const { return static_cast<int>(shell_.calls().count("event:tray-capture")); }
+
+    int waitForCaptureEvents(int n) const {
+        for (int i = 0; i < 200 && captureEvents() < n; ++i) std::this_thread::sleep_for(10ms);
+        return captureEvents();
+    }
+
+    Desktop desktop_;
+    FakeShell shell_;
+    App app_;
+};
+
+TEST_F(CaptureHotkeyTest, RegistersTheParsedCombination) {
+    struct Case {
+        const char* text;
+        unsigned modifiers;
+        int keyCode;
+        const char* normalized;
+    };
+    const Case cases[] = {
+        {"Ctrl+Shift+S", platform::kHotkeyCtrl | platform::kHotkeyShift, 'S', "CTRL+SHIFT+S"},
+        {" ctrl + shift + s ", platform::kHotkeyCtrl | platform::kHotkeyShift, 'S', "CTRL + SHIFT + S"},
+        {"", platform::kHotkeyCtrl | platform::kHotkeyShift, 'S', "CTRL+SHIFT+S"},
+        {"Win+Alt+F12", platform::kHotkeyWin | platform::kHotkeyAlt, 0x7B, "WIN+ALT+F12"},
+        {"Alt+Alt+1", platform::kHotkeyAlt, '1', "ALT+ALT+1"},
+        {"S", 0, 'S', "S"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Result<QString> r = app_.SetCaptureHotkey(QString::fromUtf8(c.text));
+        ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
+        EXPECT_EQ(r.value().toStdString(), c.normalized);
+        EXPECT_TRUE(desktop_.registered);
+        EXPECT_EQ(desktop_.modifiers, c.modifiers);
+        EXPECT_EQ(desktop_.keyCode, c.keyCode);
+    }
+    EXPECT_EQ(desktop_.withdrawals, 5) << "each new combination withdraws the one before";
+}
+
+TEST_F(CaptureHotkeyTest, TextThatDoesNotParseKeepsTheOldCombination) {
+    ASSERT_TRUE(app_.SetCaptureHotkey("Ctrl+Shift+S").ok());
+    for (const char* bad : {"Ctrl+F13", "Hyper+S", "Ctrl+Space", "Ctrl+Shift+"}) {
+        SCOPED_TRACE(bad);
+        Result<QString> r = app_.SetCaptureHotkey(bad);
+        ASSERT_FALSE(r.ok());
+        EXPECT_FALSE(r.error().text().startsWith("register hotkey failed"));
+    }
+    EXPECT_EQ(app_.SetCaptureHotkey("Ctrl+F13").error().text(), "unsupported function key: F13");
+    EXPECT_TRUE(desktop_.registered);
+    EXPECT_EQ(desktop_.keyCode, 'S');
+    EXPECT_EQ(desktop_.withdrawals, 0);
+}
+
+TEST_F(CaptureHotkeyTest, RefusedCombinationLeavesNoneRegistered) {
+    ASSERT_TRUE(app_.SetCaptureHotkey("Ctrl+Shift+S").ok());
+    desktop_.refuseWith = "BadAccess (taken)";
+    Result<QString> r = app_.SetCaptureHotkey("Ctrl+Shift+X");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text(), "register hotkey failed: BadAccess (taken)");
+    ASSERT_NE(r.error().cause(), nullptr);
+    EXPECT_EQ(r.error().cause()->text(), "BadAccess (taken)");
+    EXPECT_FALSE(desktop_.registered) << "the old combination was withdrawn before the attempt";
+
+    // Nothing left to withdraw; a later registration starts from scratch.
+    app_.unregisterHotkey();
+    EXPECT_EQ(desktop_.withdrawals, 1);
+    EXPECT_TRUE(app_.SetCaptureHotkey("Ctrl+Shift+X").ok());
+}
+
+TEST_F(CaptureHotkeyTest, EveryPressSendsItsOwnCaptureEventLater) {
+    app_.startup(&shell_);
+    ASSERT_TRUE(app_.SetCaptureHotkey("Ctrl+Shift+S").ok());
+    press();
+    press();
+    // The event waits for its delay: right after the presses nothing has been sent.
+    EXPECT_EQ(captureEvents(), 0);
+    EXPECT_EQ(waitForCaptureEvents(2), 2);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(captureEvents(), 2) << shell_.calls().join(',').toStdString();
+}
+
+TEST_F(CaptureHotkeyTest, PressBeforeStartupSendsNothing) {
+    ASSERT_TRUE(app_.SetCaptureHotkey("Ctrl+Shift+S").ok());
+    press();
+    app_.emitCaptureEvent();
+    std::this_thread::sleep_for(400ms);
+    EXPECT_TRUE(shell_.calls().isEmpty()) << shell_.calls().join(',').toStdString();
+}
+
+TEST_F(CaptureHotkeyTest, ShutdownWithdrawsTheCombination) {
+    app_.startup(&shell_);
+    ASSERT_TRUE(app_.SetCaptureHotkey("Alt+1").ok());
+    app_.shutdown();
+    EXPECT_FALSE(desktop_.registered);
+    EXPECT_EQ(desktop_.withdrawals, 2) << "the start-up default, then Alt+1";
+}
+
+TEST_F(CaptureHotkeyTest, StartupRegistersTheDefaultAndIgnoresARefusal) {
+    app_.startup(&shell_);
+    EXPECT_TRUE(desktop_.registered);
+    EXPECT_EQ(desktop_.modifiers, platform::kHotkeyCtrl | platform::kHotkeyShift);
+    EXPECT_EQ(desktop_.keyCode, 'S');
+
+    App second;
+    Desktop taken;
+    taken.refuseWith = "BadAccess";
+    second.setGlobalHotkeys(std::make_unique<FakeHotkeys>(taken));
+    FakeShell shell;
+    second.startup(&shell);  // must neither fail nor report anything
+    EXPECT_FALSE(taken.registered);
+    EXPECT_TRUE(shell.calls().isEmpty());
+}
+
+TEST_F(CaptureHotkeyTest, PendingPressIsDroppedWhenTheAppEnds) {
+    auto app = std::make_unique<App>();
+    Desktop desktop;
+    FakeShell shell;
+    app->setGlobalHotkeys(std::make_unique<FakeHotkeys>(desktop));
+    app->startup(&shell);
+    app->emitCaptureEventDeferred();
+    app.reset();  // must not wait the delay out into a destroyed App, nor crash
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(shell.calls().count("event:tray-capture"), 0);
+}
+
+}  // namespace
+}  // namespace quorvane
