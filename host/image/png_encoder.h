@@ -16,7 +16,9 @@ enum class PngFilter {
 };
 
 struct PngOptions {
-    int level = 6;  // libdeflate level 1..12
+    // Measured on screen-like pictures (bench/capture): adaptive filters at level 4 stay within
+    // 3-4 % of libpng's default-level size at a third of its time; lower levels grow past 5 %.
+    int level = 4;  // libdeflate level 1..12
     PngFilter filter = PngFilter::Adaptive;
 };
 
