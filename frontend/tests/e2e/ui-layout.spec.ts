@@ -167,7 +167,8 @@ test('the page has every element with its texts, labels, ranges and start state'
   expect(seen.themeValues).toEqual(['dark', 'light', 'midnight', 'sunset', 'forest', 'royal', 'graphite']);
   expect(seen.formatValues).toEqual(['png', 'jpeg', 'webp']);
   expect(seen.afterValues).toEqual(['editor', 'copy', 'save']);
-  expect(seen.fontValues).toEqual(['sans-serif', 'serif', 'monospace', 'Segoe UI', 'Arial', 'Times New Roman', 'Trebuchet MS', 'Verdana', 'Courier New', 'Georgia']);
+  // The values are CSS family texts, quotes included, as the canvas font uses them.
+  expect(seen.fontValues).toEqual(['sans-serif', 'serif', 'monospace', "'Segoe UI'", "'Arial'", "'Times New Roman'", "'Trebuchet MS'", "'Verdana'", "'Courier New'", "'Georgia'"]);
   expect(seen.tools).toEqual([
     ['select', true, null],
     ['arrow', false, 'arrow'],
