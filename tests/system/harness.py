@@ -1,0 +1,345 @@
+"""System-test harness: a virtual desktop (Xvfb + Openbox + a D-Bus session) and the real
+program on it, driven through the page's DevTools protocol and X11 tools.
+
+    with Desktop(screen='1366x768') as desk:
+        app = desk.start_program()           # build*/quorvane, remote debugging on loopback
+        app.page.settle('App.CanCloseWindow()')   # -> ('ok', False)
+        desk.xdotool('key', 'alt+F4')
+        app.wait_exit()
+
+Everything started is killed on every path (context exit, exceptions, SIGTERM, interpreter
+exit). Display numbers come from QUORVANE_TEST_DISPLAYS ("first-last", default 300-399); the
+first free one is taken.
+"""
+import atexit
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cdp import Cdp, CdpError  # noqa: E402
+
+REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
+
+_live = []  # Desktops not yet closed, for the exit paths
+
+
+def _cleanup_all():
+    for d in list(_live):
+        d.close()
+
+
+atexit.register(_cleanup_all)
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+
+
+def build_dir():
+    """The build directory under test: $QUORVANE_BUILD_DIR, else the one holding this run."""
+    env = os.environ.get('QUORVANE_BUILD_DIR')
+    if env:
+        return os.path.abspath(env)
+    return os.path.join(REPO, 'build')
+
+
+def wait_for(predicate, timeout=10.0, interval=0.05, what='condition'):
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise TimeoutError(f'timed out waiting for {what}')
+        time.sleep(interval)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(('127.0.0.1', 0))
+        return s.getsockname()[1]
+
+
+class Program:
+    """One running copy of the program (or the probe) with its page connection."""
+
+    def __init__(self, desktop, proc, port):
+        self.desktop = desktop
+        self.proc = proc
+        self.port = port
+        self._page = None
+        self._window = None
+
+    @property
+    def page(self):
+        if self._page is None:
+            def page_ready():
+                try:
+                    targets = json.load(urllib.request.urlopen(f'http://127.0.0.1:{self.port}/json', timeout=2))
+                except OSError:
+                    return None
+                return any(t.get('url', '').startswith('quorvane://app/') for t in targets)
+            wait_for(lambda: self.proc.poll() is not None or page_ready(), 30, 0.2, 'the page target')
+            if self.proc.poll() is not None:
+                raise RuntimeError(f'the program ended early with status {self.proc.returncode}: {self.stderr()}')
+            self._page = Cdp(self.port)
+            wait_for(lambda: self._page.evaluate(
+                "document.readyState === 'complete' && typeof window.App === 'object'"), 20, 0.1, 'the page to load')
+        return self._page
+
+    def window(self):
+        """X id of the main window (the program's top-level named "Quorvane" with content)."""
+        if self._window is None:
+            def find():
+                out = self.desktop.run('xdotool', 'search', '--pid', str(self.proc.pid), '--name', '^Quorvane$',
+                                       check=False).stdout.split()
+                for wid in out:
+                    g = self.desktop.geometry(wid)
+                    if g and g['width'] > 1 and g['height'] > 1:
+                        return wid
+                return None
+            self._window = wait_for(find, 20, 0.1, 'the main window')
+        return self._window
+
+    def viewable(self):
+        return self.desktop.map_state(self.window()) == 'IsViewable'
+
+    def wait_exit(self, timeout=15):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise TimeoutError('the program did not end') from None
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def close_page(self):
+        if self._page is not None:
+            self._page.close()
+            self._page = None
+
+    def _read(self, path):
+        try:
+            with open(path, encoding='utf-8', errors='replace') as f:
+                return f.read()
+        except OSError:
+            return ''
+
+    def stderr(self):
+        return self._read(self.proc.stderr_path)
+
+    def stdout(self):
+        return self._read(self.proc.stdout_path)
+
+
+class Desktop:
+    def __init__(self, screen='1920x1080', window_manager=True):
+        self.screen = screen
+        self.window_manager = window_manager
+        self.procs = []
+        self.programs = []
+        self.tmp = tempfile.mkdtemp(prefix='quorvane-system-')
+        self.env = None
+        self.display = None
+
+    # -- lifecycle --
+    def __enter__(self):
+        _live.append(self)
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def _spawn(self, args, env=None, log=None):
+        out = open(log, 'wb') if log else subprocess.DEVNULL
+        try:
+            p = subprocess.Popen(args, env=env or self.env, stdout=out, stderr=subprocess.STDOUT if log else out,
+                                 stdin=subprocess.DEVNULL, start_new_session=True)
+        finally:
+            if log:
+                out.close()
+        self.procs.append(p)
+        return p
+
+    def _start(self):
+        first, last = (int(x) for x in os.environ.get('QUORVANE_TEST_DISPLAYS', '300-399').split('-'))
+        for n in range(first, last + 1):
+            if os.path.exists(f'/tmp/.X{n}-lock') or os.path.exists(f'/tmp/.X11-unix/X{n}'):
+                continue
+            xvfb = self._spawn(['Xvfb', f':{n}', '-screen', '0', f'{self.screen}x24', '-nolisten', 'tcp'],
+                               env=os.environ.copy())
+            try:
+                wait_for(lambda: xvfb.poll() is not None or os.path.exists(f'/tmp/.X11-unix/X{n}'), 10)
+            except TimeoutError:
+                pass
+            if xvfb.poll() is None:
+                self.display = f':{n}'
+                break
+            self.procs.remove(xvfb)
+        if not self.display:
+            raise RuntimeError('no free X display in the range')
+
+        home = os.path.join(self.tmp, 'home')
+        runtime = os.path.join(self.tmp, 'runtime')
+        self.fakebin = os.path.join(self.tmp, 'bin')
+        for d in (home, runtime, self.fakebin):
+            os.makedirs(d, mode=0o700)
+        self.env = {
+            'PATH': self.fakebin + os.pathsep + os.environ.get('PATH', '/usr/bin:/bin'),
+            'DISPLAY': self.display, 'HOME': home, 'XDG_RUNTIME_DIR': runtime,
+            'XDG_CONFIG_HOME': os.path.join(home, '.config'), 'XDG_DATA_HOME': os.path.join(home, '.local/share'),
+            'XDG_CACHE_HOME': os.path.join(home, '.cache'), 'LANG': 'C.UTF-8',
+        }
+        wait_for(lambda: self.run('xdpyinfo', check=False).returncode == 0, 10, 0.1, 'the X server')
+        bus = subprocess.run(['dbus-launch', '--sh-syntax'], env=self.env, capture_output=True, text=True, check=True)
+        for line in bus.stdout.splitlines():
+            if line.startswith('DBUS_SESSION_BUS_ADDRESS='):
+                self.env['DBUS_SESSION_BUS_ADDRESS'] = line.split('=', 1)[1].rstrip(';').strip("'")
+            elif line.startswith('DBUS_SESSION_BUS_PID='):
+                self.dbus_pid = int(line.split('=', 1)[1].rstrip(';'))
+        if self.window_manager:
+            self._spawn(['openbox'], log=os.path.join(self.tmp, 'openbox.log'))
+            wait_for(lambda: '_NET_SUPPORTING_WM_CHECK(WINDOW)' in self.run(
+                'xprop', '-root', '_NET_SUPPORTING_WM_CHECK', check=False).stdout, 10, 0.1, 'Openbox')
+
+    def close(self):
+        for program in self.programs:
+            program.close_page()
+        self.programs = []
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                try:
+                    os.killpg(p.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for p in reversed(self.procs):
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                try:
+                    os.killpg(p.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                p.wait()
+        self.procs = []
+        pid = getattr(self, 'dbus_pid', None)
+        if pid:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            self.dbus_pid = None
+        shutil.rmtree(self.tmp, ignore_errors=True)
+        if self in _live:
+            _live.remove(self)
+
+    # -- programs --
+    def start_program(self, exe='quorvane', args=(), debug=True, extra_env=None):
+        """Starts build/<exe> on this desktop; with debug, the page is reachable via .page."""
+        path = exe if os.path.isabs(exe) else os.path.join(build_dir(), exe)
+        env = dict(self.env)
+        port = free_port()
+        if debug:
+            env['QTWEBENGINE_REMOTE_DEBUGGING'] = f'127.0.0.1:{port}'
+        env.update(extra_env or {})
+        base = os.path.join(self.tmp, f'{os.path.basename(path)}-{len(self.procs)}')
+        with open(base + '.out', 'wb') as out, open(base + '.err', 'wb') as err:
+            p = subprocess.Popen([path, *args], env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                 start_new_session=True)
+        p.stdout_path, p.stderr_path = base + '.out', base + '.err'
+        self.procs.append(p)
+        program = Program(self, p, port)
+        self.programs.append(program)
+        return program
+
+    def fake_command(self, name, script):
+        """Puts an executable shell script named `name` first on the program's PATH."""
+        path = os.path.join(self.fakebin, name)
+        with open(path, 'w') as f:
+            f.write('#!/bin/sh\n' + script)
+        os.chmod(path, 0o755)
+        return path
+
+    # -- X11 helpers --
+    def run(self, *args, check=True):
+        return subprocess.run(args, env=self.env, capture_output=True, text=True, check=check, timeout=30)
+
+    def xdotool(self, *args):
+        return self.run('xdotool', *args).stdout
+
+    def geometry(self, wid):
+        """Root position and size of a window, or None if it is gone."""
+        r = self.run('xwininfo', '-id', str(wid), check=False)
+        if r.returncode:
+            return None
+        info = {}
+        for line in r.stdout.splitlines():
+            key, _, value = line.strip().partition(':')
+            info[key] = value.strip()
+        return {'x': int(info['Absolute upper-left X']), 'y': int(info['Absolute upper-left Y']),
+                'width': int(info['Width']), 'height': int(info['Height']), 'map': info['Map State']}
+
+    def map_state(self, wid):
+        g = self.geometry(wid)
+        return g['map'] if g else None
+
+    def prop(self, wid, name):
+        return self.run('xprop', '-id', str(wid), name, check=False).stdout.strip()
+
+    def wm_close(self, wid):
+        """Asks the window manager to close the window (_NET_CLOSE_WINDOW), as a taskbar or
+        a title-bar button would."""
+        send_client_message(self.display, int(wid, 0) if isinstance(wid, str) else wid, '_NET_CLOSE_WINDOW',
+                            [0, 2, 0, 0, 0])
+
+    def screenshot(self, path):
+        self.run('import', '-window', 'root', path)
+
+
+def send_client_message(display, wid, message, data):
+    """Sends an EWMH client message about `wid` to the root window (libX11 through ctypes)."""
+    import ctypes
+    import ctypes.util
+    x = ctypes.CDLL(ctypes.util.find_library('X11'))
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                    ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
+                    ('format', ctypes.c_int), ('data', ctypes.c_long * 5), ('pad', ctypes.c_long * 12)]
+
+    dpy = x.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError('cannot open display ' + display)
+    try:
+        ev = ClientMessage()
+        ev.type = 33  # ClientMessage
+        ev.send_event = 1
+        ev.window = wid
+        ev.message_type = x.XInternAtom(dpy, message.encode(), 0)
+        ev.format = 32
+        for i, v in enumerate(data):
+            ev.data[i] = v
+        mask = (1 << 19) | (1 << 20)  # SubstructureNotify | SubstructureRedirect
+        x.XSendEvent(dpy, x.XDefaultRootWindow(dpy), 0, mask, ctypes.byref(ev))
+        x.XFlush(dpy)
+    finally:
+        x.XCloseDisplay(dpy)

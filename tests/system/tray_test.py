@@ -1,0 +1,196 @@
+"""The tray icon in the real program, seen from a StatusNotifierWatcher double on the test's
+own session bus: registration, tooltip and menu, the click rule, the menu's actions, the icon
+coming back after the tray host restarts, and closes that minimise while no tray exists."""
+import os
+import sys
+import time
+import unittest
+
+try:
+    import dbus
+except ImportError:  # the interpreter CTest found lacks python3-dbus; Debian's has it
+    os.execv('/usr/bin/python3', ['/usr/bin/python3', *sys.argv])
+
+from harness import Desktop, wait_for  # noqa: E402
+from hotkey_tray_desktop import TrayHost, captures, count_capture_events, mode_chooser_open, wm_state  # noqa: E402
+
+ITEM = 'org.kde.StatusNotifierItem'
+PROPS = 'org.freedesktop.DBus.Properties'
+MENU = 'com.canonical.dbusmenu'
+
+
+class Item:
+    """The program's StatusNotifierItem as a tray host reaches it."""
+
+    def __init__(self, desk, service):
+        self.bus = dbus.bus.BusConnection(desk.env['DBUS_SESSION_BUS_ADDRESS'])
+        self.obj = self.bus.get_object(service, '/StatusNotifierItem')
+
+    def prop(self, name):
+        return self.obj.Get(ITEM, name, dbus_interface=PROPS)
+
+    def menu(self):
+        return self.bus.get_object(self.obj.bus_name, self.prop('Menu'))
+
+    def menu_items(self):
+        """(id, title) per entry in order; separators as (id, '|')."""
+        _, (_, _, children) = self.menu().GetLayout(0, -1, dbus.Array([], signature='s'), dbus_interface=MENU)
+        out = []
+        for _id, props, _ in children:
+            out.append((int(_id), '|' if props.get('type') == 'separator' else str(props.get('label'))))
+        return out
+
+    def click(self, title):
+        ids = {t: i for i, t in self.menu_items()}
+        self.menu().Event(ids[title], 'clicked', dbus.Int32(0, variant_level=1), dbus.UInt32(0), dbus_interface=MENU)
+
+    def activate(self):
+        self.obj.Activate(0, 0, dbus_interface=ITEM)
+
+    def close(self):
+        self.bus.close()
+
+
+def started(desk, with_tray=True):
+    host = TrayHost(desk) if with_tray else None
+    app = desk.start_program()
+    page = app.page
+    wait_for(lambda: page.evaluate("document.body.dataset.ready === 'true'"), 20, what='the page start-up')
+    wait_for(app.viewable, 20, what='the window on screen')
+    return host, app, page
+
+
+def hide(app, page):
+    page.settle('App.HideToTray()')
+    wait_for(lambda: not app.viewable(), 10, what='the window hidden')
+
+
+class TrayItem(unittest.TestCase):
+    def test_item_registers_with_its_icon_tooltip_and_menu(self):
+        with Desktop() as desk:
+            host, app, page = started(desk)
+            wait_for(host.registered, 20, what='the item registered')
+            item = Item(desk, host.registered()[0])
+            try:
+                tooltip = item.prop('ToolTip')
+                self.assertEqual(str(tooltip[2]), 'Quorvane — скриншоты')
+                sizes = sorted(int(w) for w, h, data in item.prop('IconPixmap') if len(data) == 4 * w * h)
+                self.assertIn(16, sizes)
+                self.assertIn(32, sizes)
+                self.assertEqual([t for _, t in item.menu_items()], ['Снимок', 'Развернуть', 'О программе', '|', 'Выход'])
+            finally:
+                item.close()
+
+    def test_two_activations_show_the_window_only_within_500_ms(self):
+        with Desktop() as desk:
+            host, app, page = started(desk)
+            wait_for(host.registered, 20, what='the item registered')
+            item = Item(desk, host.registered()[0])
+            try:
+                hide(app, page)
+                item.activate()
+                time.sleep(0.4)
+                item.activate()
+                wait_for(app.viewable, 10, what='the window shown by the pair 400 ms apart')
+
+                hide(app, page)
+                item.activate()
+                time.sleep(0.6)
+                item.activate()
+                time.sleep(1.0)
+                self.assertFalse(app.viewable(), 'a pair 600 ms apart shows nothing')
+            finally:
+                item.close()
+
+    def test_icon_comes_back_when_the_tray_host_restarts_and_closes_follow_it(self):
+        with Desktop() as desk:
+            host, app, page = started(desk)
+            wait_for(host.registered, 20, what='the item registered')
+            wid = app.window()
+            hide(app, page)
+            self.assertEqual(wm_state(desk, wid), 'Withdrawn', 'with a tray a close hides')
+            page.settle('App.ShowMainWindow()')
+            wait_for(app.viewable, 10, what='shown')
+
+            host.stop()
+            # No tray now: a close must leave the window reachable on the taskbar.
+            time.sleep(1.5)
+            desk.xdotool('windowactivate', '--sync', wid)
+            desk.xdotool('key', 'alt+F4')
+            wait_for(lambda: wm_state(desk, wid) == 'Iconic', 10, what='the window minimised')
+            self.assertTrue(app.alive())
+            page.settle('App.ShowMainWindow()')
+            wait_for(app.viewable, 10, what='shown')
+
+            again = TrayHost(desk)
+            wait_for(again.registered, 10, what='the item registered with the new host')
+            time.sleep(0.5)
+            hide(app, page)
+            self.assertEqual(wm_state(desk, wid), 'Withdrawn', 'with the tray back a close hides again')
+
+
+class TrayMenu(unittest.TestCase):
+    def test_capture_item_starts_the_capture_flow_and_quit_ends_the_program(self):
+        with Desktop() as desk:
+            host, app, page = started(desk)
+            wait_for(host.registered, 20, what='the item registered')
+            service = host.registered()[0]
+            item = Item(desk, service)
+            try:
+                count_capture_events(page)
+                hide(app, page)
+                item.click('Снимок')
+                wait_for(lambda: captures(page) == 1, 10, what='"tray-capture" in the page')
+                wait_for(lambda: mode_chooser_open(page), 20, what='the mode chooser')
+                wait_for(app.viewable, 10, what='the window shown by the capture flow')
+
+                item.click('Выход')
+                self.assertEqual(app.wait_exit(), 0)
+                wait_for(lambda: service in host.gone(), 10, what='the item removed')
+            finally:
+                item.close()
+
+    def test_show_and_about_items(self):
+        with Desktop() as desk:
+            host, app, page = started(desk)
+            wait_for(host.registered, 20, what='the item registered')
+            item = Item(desk, host.registered()[0])
+            try:
+                count_capture_events(page)
+                hide(app, page)
+                item.click('Развернуть')
+                wait_for(app.viewable, 10, what='the window shown')
+                time.sleep(0.5)
+                self.assertEqual(captures(page), 0, '"Развернуть" starts no capture')
+
+                hide(app, page)
+                item.click('О программе')
+                wait_for(app.viewable, 10, what='the window shown')
+                wait_for(lambda: page.evaluate(
+                    "!document.getElementById('aboutModal').classList.contains('hidden')"), 10, what='the about dialog')
+            finally:
+                item.close()
+
+
+class NoTray(unittest.TestCase):
+    def test_without_a_tray_every_close_minimises(self):
+        with Desktop() as desk:
+            _, app, page = started(desk, with_tray=False)
+            wid = app.window()
+            closes = [
+                ('Alt+F4', lambda: (desk.xdotool('windowactivate', '--sync', wid), desk.xdotool('key', 'alt+F4'))),
+                ('window manager close', lambda: desk.wm_close(wid)),
+                ("page's close button", lambda: page.evaluate("document.getElementById('winCloseBtn').click()")),
+                ('"В трей"', lambda: page.evaluate("document.getElementById('trayBtn').click()")),
+            ]
+            for label, close in closes:
+                with self.subTest(label):
+                    close()
+                    wait_for(lambda: wm_state(desk, wid) == 'Iconic', 10, what='the window minimised')
+                    self.assertTrue(app.alive())
+                    page.settle('App.ShowMainWindow()')
+                    wait_for(app.viewable, 10, what='shown again')
+
+
+if __name__ == '__main__':
+    unittest.main()
