@@ -79,6 +79,10 @@ public:
     // registration.
     void setGlobalHotkeys(std::unique_ptr<platform::GlobalHotkeys> facility);
 
+    // ---- settings file (settings/settings_ops.cpp) ----
+    Result<QString> LoadSettingsJSON();
+    Status SaveSettingsJSON(QString text);
+
     // ---- tray (tray/tray_ops.cpp) ----
     void startSystray();
     void emitTrayAbout();

@@ -15,8 +15,10 @@ OperationTable appOperations(App& app) {
         operation("ExitRegionMode", app, &App::ExitRegionMode),
         operation("HideToTray", app, &App::HideToTray),
         operation("ListMonitors", app, &App::ListMonitors),
+        operation("LoadSettingsJSON", app, &App::LoadSettingsJSON),
         operation("PrepareCapture", app, &App::PrepareCapture),
         operation("QuitApplication", app, &App::QuitApplication),
+        operation("SaveSettingsJSON", app, &App::SaveSettingsJSON),
         operation("SetCaptureHotkey", app, &App::SetCaptureHotkey),
         operation("ShowMainWindow", app, &App::ShowMainWindow),
     };
