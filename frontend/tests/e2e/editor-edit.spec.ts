@@ -153,7 +153,8 @@ test.describe('crop', () => {
     await tool(page, 'rect');
     await drag(page, [30, 20], [90, 50]);
     await tool(page, 'crop');
-    await drag(page, [10, 10], [110, 60]);
+    // Pointer positions land up to half a picture pixel past the asked point (see `at`).
+    await drag(page, [10.1, 10.1], [110.6, 60.6]);
     await expect(page.locator('#toast')).toHaveText('Обрезка применена');
     await expect.poll(() => canvasSize(page)).toEqual([100, 50]);
     await expect(page.locator('#toolbar .tool.active')).toHaveAttribute('data-tool', 'select');
@@ -169,7 +170,7 @@ test.describe('crop', () => {
 
   for (const c of [
     { name: 'a click gives 2×2', from: [50.2, 60.2] as [number, number], to: [50.2, 60.2] as [number, number], size: [2, 2] },
-    { name: 'beyond the right edge leaves transparent columns', from: [350.2, 100.2] as [number, number], to: [430.2, 140.2] as [number, number], size: [80, 40] },
+    { name: 'beyond the right edge leaves transparent columns', from: [350.1, 100.1] as [number, number], to: [430.6, 140.6] as [number, number], size: [80, 40] },
   ]) {
     test(c.name, async ({ page }) => {
       await openWithPicture(page);
