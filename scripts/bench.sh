@@ -8,4 +8,5 @@ for run in bench/*/run.sh; do
   [[ -f $run ]] || continue
   bash "$run" "$build" || status=1
 done
+bash frontend/bench/run-editor-bench.sh "$build" || status=1
 exit $status
