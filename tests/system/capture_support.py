@@ -13,7 +13,8 @@ def paint_root(desk, width, height, seed=7):
     """Paints a deterministic, busy picture on the root window; returns its RGB bytes."""
     path = os.path.join(desk.tmp, f'pattern-{width}x{height}.png')
     subprocess.run(['convert', '-seed', str(seed), '-size', f'{width}x{height}', 'plasma:fractal',
-                    '-fill', '#ff00ff', '-draw', f'rectangle 0,0 {width // 10},{height // 10}', path],
+                    '-fill', '#ff00ff', '-draw', f'rectangle 0,0 {width // 10},{height // 10}', '-depth', '8',
+                    'PNG24:' + path],
                    check=True, timeout=120)
     # display sets the root window's background and exits with status 1 all the same.
     subprocess.run(['display', '-window', 'root', path], env=desk.env, timeout=60)

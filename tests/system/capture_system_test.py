@@ -35,7 +35,7 @@ class OneDisplay(unittest.TestCase):
             self.assertTrue(pixels == server_pixels(desk, 0, 0, 1920, 1080), "exactly the X server's pixels")
             self.assertTrue(pixels == pattern, 'only the painted desktop: no window of the program')
 
-            self.assertEqual(page.settle('App.CaptureMonitor(1)'), ['rejected', 'invalid monitor index 1 (0..0)'])
+            self.assertEqual(page.settle('App.CaptureMonitor(1)'), ('rejected', 'invalid monitor index 1 (0..0)'))
             ok(page.settle('App.ShowMainWindow()'))
             wait_for(app.viewable, 10, what='the window back')
 
@@ -84,7 +84,7 @@ class TwoDisplays(unittest.TestCase):
             self.assertEqual((w, h), (1280, 1024))
             self.assertTrue(pixels == server_pixels(desk, 1920, 0, 1280, 1024), "the second head's pixels")
 
-            self.assertEqual(page.settle('App.EnterRegionMode(2)'), ['rejected', 'экран 2 вне диапазона'])
+            self.assertEqual(page.settle('App.EnterRegionMode(2)'), ('rejected', 'экран 2 вне диапазона'))
 
             def geometry():
                 g = desk.geometry(wid)
