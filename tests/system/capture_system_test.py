@@ -107,6 +107,46 @@ class TwoDisplays(unittest.TestCase):
                     self.assertNotIn('_NET_WM_STATE_ABOVE', state())
                     self.assertEqual('MAXIMIZED_VERT' in state(), maximised)
 
+    def test_picker_then_a_region_of_the_second_display(self):
+        with TwoDisplayDesktop() as desk:
+            pattern = paint_root(desk, 3200, 1080, seed=5)
+            app = desk.start_program()
+            page = app.page
+            wid = app.window()
+            wait_for(app.viewable, 20, what='the window on screen')
+            before = desk.geometry(wid)
+
+            page.evaluate("document.getElementById('captureBtn').click()")
+            wait_for(lambda: page.evaluate(
+                "!document.getElementById('monitorModal').classList.contains('hidden')"), 30, 0.1, 'the picker')
+            self.assertEqual(page.evaluate("document.querySelectorAll('#monitorList img.monitor-thumb').length"), 2)
+            page.evaluate("document.querySelectorAll('#monitorList .monitor-item')[1]"
+                          ".querySelectorAll('.monitor-act')[1].click()")
+            wait_for(lambda: desk.geometry(wid)['x'] == 1920, 20, 0.1, 'the window over display 2')
+            wait_for(lambda: page.evaluate(
+                "!document.getElementById('regionOverlay').classList.contains('hidden')"), 10, 0.1, 'the overlay')
+            wait_for(lambda: page.evaluate("document.getElementById('regionCanvas').width") == 1280, 10, 0.1,
+                     'the overlay laid out over the display')
+
+            desk.xdotool('mousemove', '2100', '200')
+            desk.xdotool('mousedown', '1')
+            desk.xdotool('mousemove', '2300', '350')
+            desk.xdotool('mousemove', '2400', '400')
+            desk.xdotool('mouseup', '1')
+            wait_for(lambda: page.evaluate("document.getElementById('toast').textContent") == 'Снимок готов',
+                     30, 0.1, 'the region in the editor')
+            self.assertEqual(page.evaluate(
+                "(() => { const c = document.getElementById('canvas'); return [c.width, c.height]; })()"), [300, 200])
+            # The cut-out starts at (2100, 200) of the virtual screen: display 2's (180, 200).
+            points = [(x, y) for x in range(0, 300, 37) for y in range(0, 200, 29)]
+            seen = page.evaluate(
+                "(() => { const g = document.getElementById('canvas').getContext('2d'); return %s.map(([x, y]) =>"
+                " Array.from(g.getImageData(x, y, 1, 1).data.slice(0, 3))); })()" % [list(p) for p in points])
+            want = [list(pattern[((200 + y) * 3200 + 2100 + x) * 3:((200 + y) * 3200 + 2100 + x) * 3 + 3])
+                    for x, y in points]
+            self.assertEqual(seen, want)
+            wait_for(lambda: desk.geometry(wid) == before, 10, 0.1, 'the window back in place')
+
 
 if __name__ == '__main__':
     unittest.main()
