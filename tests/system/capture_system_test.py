@@ -27,6 +27,16 @@ class OneDisplay(unittest.TestCase):
             self.assertEqual(monitors, [{'index': 0, 'x': 0, 'y': 0, 'width': 1920, 'height': 1080,
                                          'label': LABEL_1080}])
 
+            # The active window is the program's own, frameless: its picture is its rectangle.
+            wid = app.window()
+            active = int(wid, 0) if isinstance(wid, str) else int(wid)
+            wait_for(lambda: f'{active:#x}' in desk.run('xprop', '-root', '_NET_ACTIVE_WINDOW').stdout, 10, 0.1,
+                     'the window active')
+            g = desk.geometry(wid)
+            w, h, _, pixels = decode_capture(ok(page.settle('App.CaptureActiveWindow()')), desk.tmp)
+            self.assertEqual((w, h), (g['width'], g['height']))
+            self.assertTrue(pixels == server_pixels(desk, g['x'], g['y'], w, h))
+
             ok(page.settle('App.PrepareCapture()'))
             self.assertFalse(app.viewable(), 'the window is off the screen after PrepareCapture')
             text = ok(page.settle('App.CaptureMonitor(0)'))
