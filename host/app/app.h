@@ -71,6 +71,7 @@ public:
 
     // ---- capture hotkey (hotkey/capture_hotkey.cpp) ----
     Result<QString> SetCaptureHotkey(QString text);
+    // At shutdown: withdraws the combination and drops capture events still waiting.
     void unregisterHotkey();
     // "tray-capture" 180 ms from now, on a timer of its own per call.
     void emitCaptureEventDeferred();

@@ -49,10 +49,16 @@ Result<QString> App::SetCaptureHotkey(QString text) {
 }
 
 void App::unregisterHotkey() {
-    std::lock_guard lock(hotkeyMutex_);
-    if (!hotkeyRegistration_) return;
-    hotkeyRegistration_->withdraw();
-    hotkeyRegistration_.reset();
+    {
+        std::lock_guard lock(hotkeyMutex_);
+        if (hotkeyRegistration_) {
+            hotkeyRegistration_->withdraw();
+            hotkeyRegistration_.reset();
+        }
+    }
+    // Withdrawing happens at shutdown, when the shell is about to go: a press still waiting
+    // for its delay must not send its event into a shell that no longer exists.
+    deferredTasks_.stop();
 }
 
 void App::emitCaptureEventDeferred() {

@@ -1,7 +1,7 @@
 #pragma once
 // Runs work after a delay, each on a thread of its own, so that every hotkey press gets its
-// own timer however quickly presses follow. The owner's destruction cancels what has not run
-// yet and waits for what is running, so no task outlives the object it calls into.
+// own timer however quickly presses follow. stop() (at the latest the destructor) cancels
+// what has not run yet and waits for what is running, so no task outlives what it calls into.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -16,7 +16,10 @@ public:
     DeferredTasks(const DeferredTasks&) = delete;
     DeferredTasks& operator=(const DeferredTasks&) = delete;
 
-    ~DeferredTasks() {
+    ~DeferredTasks() { stop(); }
+
+    /// Drops every task that has not run yet, waits for those running, and refuses new ones.
+    void stop() {
         std::unique_lock lock(mutex_);
         cancelled_ = true;
         changed_.notify_all();

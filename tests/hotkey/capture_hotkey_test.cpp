@@ -192,6 +192,14 @@ TEST_F(CaptureHotkeyTest, StartupRegistersTheDefaultAndIgnoresARefusal) {
     EXPECT_TRUE(shell.calls().isEmpty());
 }
 
+TEST_F(CaptureHotkeyTest, ShutdownDropsAPressStillWaiting) {
+    app_.startup(&shell_);
+    press();
+    app_.shutdown();  // the shell goes away right after this returns
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(captureEvents(), 0) << shell_.calls().join(',').toStdString();
+}
+
 TEST_F(CaptureHotkeyTest, PendingPressIsDroppedWhenTheAppEnds) {
     auto app = std::make_unique<App>();
     Desktop desktop;
