@@ -78,6 +78,10 @@ class TrayItem(unittest.TestCase):
                 self.assertIn(16, sizes)
                 self.assertIn(32, sizes)
                 self.assertEqual([t for _, t in item.menu_items()], ['Снимок', 'Развернуть', 'О программе', '|', 'Выход'])
+                # The window carries the same icon.
+                window_icon = desk.prop(app.window(), '_NET_WM_ICON')
+                for size in (16, 32, 48, 128):
+                    self.assertIn(f'Icon ({size} x {size})', window_icon)
             finally:
                 item.close()
 
