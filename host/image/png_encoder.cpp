@@ -129,7 +129,7 @@ PngResult encodePng(const platform::RgbaImage& image, const PngOptions& options)
     const std::size_t h = static_cast<std::size_t>(image.height);
     const std::size_t rowBytes = w * 3;
     try {
-        std::vector<std::uint8_t> filtered((rowBytes + 1) * h);
+        platform::PixelBuffer filtered((rowBytes + 1) * h);
         // Rows filter independently of each other's results, so two threads share the work;
         // deflate itself runs on one.
         const std::size_t half = h / 2;
@@ -154,7 +154,7 @@ PngResult encodePng(const platform::RgbaImage& image, const PngOptions& options)
             result.error = "deflate compressor unavailable";
             return result;
         }
-        std::vector<std::uint8_t> zlib(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
+        platform::PixelBuffer zlib(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
         const std::size_t zsize =
             libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(), zlib.data(), zlib.size());
         if (zsize == 0 || zsize > 0x7fffffff) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/big_buffer.h"
+
 namespace quorvane::platform {
 
 /// A rectangle of the virtual screen; right and bottom are exclusive.
@@ -26,7 +28,7 @@ struct ScreenRect {
 struct RgbaImage {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> pixels;  // width * height * 4 bytes
+    PixelBuffer pixels;  // width * height * 4 bytes
 };
 
 /// The outcome of a capture: the picture, or the text of the step that failed.
