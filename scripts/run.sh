@@ -24,7 +24,9 @@ pids+=($!)
 eval "$(dbus-launch --sh-syntax)"
 pids+=("$DBUS_SESSION_BUS_PID")
 
-"$exe" &
+# Xvfb has no GPU: through its software OpenGL the web view often never shows the page it
+# rendered, Qt Quick's software renderer always does.
+QT_QUICK_BACKEND=software "$exe" &
 app=$!
 pids+=("$app")
 echo "No display found: the program runs on the virtual display $display."
@@ -33,7 +35,15 @@ for _ in $(seq 300); do
   kill -0 "$app" 2>/dev/null || { echo "The program ended early."; exit 1; }
   sleep 0.1
 done
-sleep 3 # let the page paint
+# Wait until the page has painted: a bare window is one flat colour, the page has many.
+deadline=$((SECONDS + 60))
+while ((SECONDS < deadline)); do
+  import -window root "$build/run-screenshot.png" 2>/dev/null || true
+  colours=$(convert "$build/run-screenshot.png" -format %k info: 2>/dev/null || echo 0)
+  ((colours > 50)) && break
+  sleep 0.5
+done
+sleep 1 # let late fonts and images settle
 import -window root "$build/run-screenshot.png"
 echo "Screenshot of the running program: $build/run-screenshot.png (Ctrl+C to stop)"
 wait "$app"
