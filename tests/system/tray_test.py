@@ -119,8 +119,7 @@ class TrayItem(unittest.TestCase):
             host.stop()
             # No tray now: a close must leave the window reachable on the taskbar.
             time.sleep(1.5)
-            desk.xdotool('windowactivate', '--sync', wid)
-            desk.xdotool('key', 'alt+F4')
+            desk.wm_close(wid)
             wait_for(lambda: wm_state(desk, wid) == 'Iconic', 10, what='the window minimised')
             self.assertTrue(app.alive())
             page.settle('App.ShowMainWindow()')
