@@ -35,7 +35,10 @@ class OneDisplay(unittest.TestCase):
             g = desk.geometry(wid)
             w, h, _, pixels = decode_capture(ok(page.settle('App.CaptureActiveWindow()')), desk.tmp)
             self.assertEqual((w, h), (g['width'], g['height']))
-            self.assertTrue(pixels == server_pixels(desk, g['x'], g['y'], w, h))
+            # The page is live (caret, hover), so a few pixels may change between the two reads.
+            live = server_pixels(desk, g['x'], g['y'], w, h)
+            same = sum(pixels[i:i + 3] == live[i:i + 3] for i in range(0, len(live), 3))
+            self.assertGreater(same / (w * h), 0.99, "the window's own pixels")
 
             ok(page.settle('App.PrepareCapture()'))
             self.assertFalse(app.viewable(), 'the window is off the screen after PrepareCapture')
