@@ -120,6 +120,17 @@ class TwoDisplays(unittest.TestCase):
                     self.assertNotIn('_NET_WM_STATE_ABOVE', state())
                     self.assertEqual('MAXIMIZED_VERT' in state(), maximised)
 
+            with self.subTest('from hidden'):
+                page.evaluate('hostShell.toggleMaximise()')
+                wait_for(lambda: 'MAXIMIZED_VERT' not in state(), 10, 0.1, 'the window restored')
+                ok(page.settle('App.HideToTray()'))
+                wait_for(lambda: not app.viewable(), 10, 0.1, 'the window hidden')
+                ok(page.settle('App.EnterRegionMode(1)'))
+                wait_for(lambda: app.viewable() and geometry() == (1920, 0, 1280, 1024), 10, 0.1,
+                         'the hidden window shown over display 2')
+                ok(page.settle('App.ExitRegionMode()'))
+                wait_for(lambda: 'ABOVE' not in state(), 10, 0.1, 'no longer on top')
+
     def test_picker_then_a_region_of_the_second_display(self):
         with TwoDisplayDesktop() as desk:
             pattern = paint_root(desk, 3200, 1080, seed=5)
