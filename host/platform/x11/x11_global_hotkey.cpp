@@ -75,7 +75,7 @@ public:
         if (wake_ < 0) return "cannot create the wake-up descriptor: " + std::string(std::strerror(errno));
         std::promise<std::string> grabbed;
         std::future<std::string> outcome = grabbed.get_future();
-        thread_ = std::thread([this, &grabbed] { run(grabbed); });
+        thread_ = std::thread([this, grabbed = std::move(grabbed)]() mutable { run(grabbed); });
         std::string error = outcome.get();
         if (!error.empty()) {
             thread_.join();  // the thread ends on its own after a failed grab
@@ -97,7 +97,7 @@ private:
     void run(std::promise<std::string>& grabbed) {
         XcbConnection conn;
         std::string error = grab(conn);
-        grabbed.set_value(error);  // `grabbed` dies with start() from here on
+        grabbed.set_value(error);
         if (!error.empty()) return;
         listen(conn);
         ungrab(conn);
