@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QLoggingCategory>
 
 #include <cstdio>
 #include <unistd.h>
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The web engine's start-up report is Qt's diagnostics, not the program's output.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     registerPageScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qapp(argc, argv);

@@ -69,12 +69,17 @@ class CloseHides(unittest.TestCase):
 
 class Quit(unittest.TestCase):
     def test_quit_application_ends_the_process_with_status_0(self):
-        with Desktop() as desk:
-            app = desk.start_program()
-            wait_for(app.viewable, 20, what='the window on screen')
-            app.page.evaluate('void App.QuitApplication()')
-            self.assertEqual(app.wait_exit(), 0)
-            self.assertEqual(app.stderr().count('Error:'), 0, app.stderr())
+        # Shown, or hidden to the tray (where the tray's quit reaches it through the page).
+        for hidden in (False, True):
+            with self.subTest(hidden=hidden), Desktop() as desk:
+                app = desk.start_program()
+                wait_for(app.viewable, 20, what='the window on screen')
+                if hidden:
+                    app.page.settle('App.HideToTray()')
+                    wait_for(lambda: not app.viewable(), 10, what='the window hidden')
+                app.page.evaluate('void App.QuitApplication()')
+                self.assertEqual(app.wait_exit(), 0)
+                self.assertEqual(app.stderr().count('Error:'), 0, app.stderr())
 
     def test_can_close_window_turns_true_with_quit_application(self):
         with Desktop() as desk:
