@@ -27,9 +27,9 @@ test('Ctrl, then Shift, then S gives Ctrl+Shift+S; each lone modifier shows the 
   await page.keyboard.down('Control');
   await expect(toast).toHaveText(HELP);
   await expect(field).toHaveValue('');
-  await page.evaluate(() => document.getElementById('toast')!.classList.add('hidden'));
+  await page.evaluate(() => (document.getElementById('toast')!.textContent = ''));
   await page.keyboard.down('Shift');
-  await expect(toast).toBeVisible();
+  await expect(toast).toHaveText(HELP);
   await expect(field).toHaveValue('');
   await page.keyboard.press('S');
   await page.keyboard.up('Shift');

@@ -21,6 +21,8 @@ test('start-up sets the status line and disables undo and redo', async ({ page }
 test('a second toast 1500 ms after the first shows for 500 ms only', async ({ page }) => {
   await page.clock.install();
   await openPage(page);
+  // The installed clock still runs with real time; stop it so only runFor moves time.
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
   const toast = page.locator('#toast');
   await page.click('#settingsBtn');
   await page.focus('#hotkeyInput');
