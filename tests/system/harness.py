@@ -200,17 +200,21 @@ class Desktop:
             'XDG_CONFIG_HOME': os.path.join(home, '.config'), 'XDG_DATA_HOME': os.path.join(home, '.local/share'),
             'XDG_CACHE_HOME': os.path.join(home, '.cache'), 'LANG': 'C.UTF-8',
         }
-        wait_for(lambda: self.run('xdpyinfo', check=False).returncode == 0, 10, 0.1, 'the X server')
-        bus = subprocess.run(['dbus-launch', '--sh-syntax'], env=self.env, capture_output=True, text=True, check=True)
-        for line in bus.stdout.splitlines():
-            if line.startswith('DBUS_SESSION_BUS_ADDRESS='):
-                self.env['DBUS_SESSION_BUS_ADDRESS'] = line.split('=', 1)[1].rstrip(';').strip("'")
-            elif line.startswith('DBUS_SESSION_BUS_PID='):
-                self.dbus_pid = int(line.split('=', 1)[1].rstrip(';'))
+        wait_for(lambda: self.run('xdpyinfo', check=False).returncode == 0, 30, 0.1, 'the X server')
+        # A private session bus of our own (dbus-launch's X11 autolaunch is needless here).
+        bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--print-address=1'], env=self.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                               start_new_session=True, text=True)
+        self.procs.append(bus)
+        address = bus.stdout.readline().strip()
+        bus.stdout.close()
+        if not address:
+            raise RuntimeError('the session bus did not start')
+        self.env['DBUS_SESSION_BUS_ADDRESS'] = address
         if self.window_manager:
             self._spawn(['openbox'], log=os.path.join(self.tmp, 'openbox.log'))
             wait_for(lambda: '_NET_SUPPORTING_WM_CHECK(WINDOW)' in self.run(
-                'xprop', '-root', '_NET_SUPPORTING_WM_CHECK', check=False).stdout, 10, 0.1, 'Openbox')
+                'xprop', '-root', '_NET_SUPPORTING_WM_CHECK', check=False).stdout, 40, 0.1, 'Openbox')
 
     def close(self):
         for program in self.programs:
@@ -232,13 +236,6 @@ class Desktop:
                     pass
                 p.wait()
         self.procs = []
-        pid = getattr(self, 'dbus_pid', None)
-        if pid:
-            try:
-                os.kill(pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-            self.dbus_pid = None
         shutil.rmtree(self.tmp, ignore_errors=True)
         if self in _live:
             _live.remove(self)
