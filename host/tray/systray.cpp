@@ -13,7 +13,12 @@ namespace {
 
 // Desktops with a StatusNotifier host run this service; Qt's icon registers with it.
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-constexpr int kHostPollMs = 1000;
+// Asking Qt whether a tray exists is not free (with a StatusNotifier host it is a D-Bus round
+// trip with introspection), so it is asked often only while none exists, to notice one
+// appearing. While one exists, the D-Bus watch set up in the constructor reports a host
+// leaving at once, and the slow poll covers an X11 tray going away.
+constexpr int kMissingPollMs = 1000;
+constexpr int kPresentPollMs = 10000;
 
 }  // namespace
 
@@ -44,11 +49,12 @@ Systray::Systray(const QIcon& icon, TrayActions actions, QObject* parent)
     connect(watcherWatch_, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { checkHost(true); });
     hostPoll_ = new QTimer(this);
     connect(hostPoll_, &QTimer::timeout, this, [this] { checkHost(false); });
-    hostPoll_->start(kHostPollMs);
 
     icon_->show();
-    available_.store(QSystemTrayIcon::isSystemTrayAvailable(), std::memory_order_release);
-    if (actions_.availabilityChanged) actions_.availabilityChanged(available_.load());
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    available_.store(available, std::memory_order_release);
+    hostPoll_->start(available ? kPresentPollMs : kMissingPollMs);
+    if (actions_.availabilityChanged) actions_.availabilityChanged(available);
 }
 
 Systray::~Systray() {
@@ -78,6 +84,7 @@ void Systray::leftClick() {
 void Systray::checkHost(bool hostReplaced) {
     const bool now = QSystemTrayIcon::isSystemTrayAvailable();
     const bool before = available_.exchange(now, std::memory_order_acq_rel);
+    if (now != before) hostPoll_->setInterval(now ? kPresentPollMs : kMissingPollMs);
     if (now && (!before || hostReplaced)) {
         // A host that just appeared knows nothing of the icon: register it again.
         icon_->hide();
