@@ -145,11 +145,14 @@ Status WebShell::open() {
     window_->resize(options_.width, options_.height);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        window_->move(area.center() - QPoint(options_.width / 2, options_.height / 2));
+        window_->move(area.x() + (area.width() - options_.width) / 2,
+                      area.y() + (area.height() - options_.height) / 2);
     }
 
-    // A named profile keeps the page's local storage between runs.
-    auto* profile = new QWebEngineProfile(QStringLiteral("Quorvane"), window_.get());
+    // A named profile keeps the page's local storage between runs. It must outlive the page
+    // (a profile released under a live page crashes at exit), so it hangs on the GUI context,
+    // which is destroyed after the window and everything in it.
+    auto* profile = new QWebEngineProfile(QStringLiteral("Quorvane"), context_.get());
     profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(store_, options_.pageRoot, profile));
 
     auto* page = new WebPage(profile, window_.get());

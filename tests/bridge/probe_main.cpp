@@ -105,7 +105,15 @@ int main(int argc, char** argv) {
     ShellHooks hooks;
     hooks.startup = [&app](Shell* shell) { app.startup(shell); };
     hooks.beforeClose = [&app] { return app.beforeClose(); };
-    hooks.shutdown = [&app] { app.shutdown(); };
+    // Reports what the page's CanCloseWindow answers once the loop has stopped: the page
+    // itself can no longer hear it, the test reads it from standard output.
+    const Operation canClose = operation("CanCloseWindow", app, &App::CanCloseWindow);
+    hooks.shutdown = [&app, canClose] {
+        app.shutdown();
+        const Result<QJsonValue> r = canClose.invoke({});
+        std::printf("after quit: CanCloseWindow -> %s\n", r.ok() && r.value().toBool() ? "true" : "false");
+        std::fflush(stdout);
+    };
     hooks.bridgeCreated = [&bridge](Bridge& b) { bridge.store(&b); };
 
     if (Status run = runShell(options, std::move(table), hooks); !run.ok())
