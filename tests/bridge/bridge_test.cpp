@@ -2,6 +2,7 @@
 #include "bridge/dispatcher.h"
 #include "bridge/page_script.h"
 #include "bridge/result_store.h"
+#include "shell/gui_runner.h"
 #include "shell/page_scheme.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace quorvane;
@@ -201,6 +203,38 @@ TEST(PageScript, InstallsEveryOperationOfTheTable) {
     EXPECT_TRUE(script.contains(R"(const OPERATIONS = ["Text","List","Fail","Count","Sleep","Throw"];)"));
     EXPECT_TRUE(script.contains("QWebChannel = function")) << "the channel client is included";
     EXPECT_TRUE(script.contains(R"("quorvaneBridge")"));
+}
+
+// Pool threads hand window work to the GUI thread and wait; at quit the GUI thread stops
+// answering, and a waiter must neither hang nor have its work run after it gave up.
+TEST(GuiRunner, RunsOnTheGuiThreadAndReleasesWaitersAtStop) {
+    QObject context;
+    GuiRunner runner(&context);
+
+    std::atomic<bool> done{false};
+    bool answered = false;
+    std::thread::id ranOn;
+    std::thread caller([&] {
+        answered = runner.run([&] { ranOn = std::this_thread::get_id(); });
+        done = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    caller.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(ranOn, std::this_thread::get_id()) << "the work runs on the GUI thread";
+
+    bool ranLate = false;
+    std::thread waiter([&] { answered = runner.run([&] { ranLate = true; }); });
+    std::this_thread::sleep_for(200ms);  // the GUI thread is "busy": no events processed
+    runner.stop();
+    waiter.join();  // must not hang
+    EXPECT_FALSE(answered);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ranLate) << "abandoned work must not run after its caller gave up";
+    EXPECT_FALSE(runner.run([&] { ranLate = true; })) << "nothing runs once stopped";
+    EXPECT_FALSE(ranLate);
 }
 
 int main(int argc, char** argv) {
