@@ -61,6 +61,7 @@ public:
     void disableWindowTransitions();
     void waitWindowsHidden();
     platform::WindowHandle mainWindowHandle();
+    platform::WindowHandle waitForMainWindow();
 
     // The screen and window facilities; the desktop's own unless replaced (tests) before
     // the first capture operation runs.

@@ -1,5 +1,8 @@
 // Region-selection window mode: the main window covers one display, above all others,
 // while the page's overlay runs; then it goes back where it was.
+#include <chrono>
+#include <thread>
+
 #include "app/app.h"
 
 namespace quorvane {
@@ -8,6 +11,18 @@ platform::WindowHandle App::mainWindowHandle() {
     for (platform::WindowHandle window : processWindows())
         if (windowOnScreen(window)) return window;
     return 0;
+}
+
+// A shown window becomes viewable only once the window manager has mapped it, which on X11
+// happens after the show request returns; look again until then, for a bounded time.
+platform::WindowHandle App::waitForMainWindow() {
+    using namespace std::chrono_literals;
+    const auto deadline = std::chrono::steady_clock::now() + 1500ms;
+    for (;;) {
+        if (platform::WindowHandle window = mainWindowHandle()) return window;
+        if (std::chrono::steady_clock::now() >= deadline) return 0;
+        std::this_thread::sleep_for(8ms);
+    }
 }
 
 Status App::EnterRegionMode(qint64 index) {
@@ -21,7 +36,7 @@ Status App::EnterRegionMode(qint64 index) {
     platform::WindowHandle window = mainWindowHandle();
     if (!window) {
         for (platform::WindowHandle w : processWindows()) windows.showWithoutActivating(w);
-        window = mainWindowHandle();
+        window = waitForMainWindow();
         if (!window) return Error(QStringLiteral("окно программы не найдено"));
     }
 

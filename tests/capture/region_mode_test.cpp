@@ -81,6 +81,20 @@ TEST(EnterRegionMode, ShowsHiddenWindowsWithoutActivatingThemFirst) {
     EXPECT_EQ(calls.last(), "cover:1 0,0 1920x1080");
 }
 
+TEST(EnterRegionMode, WaitsForTheWindowManagerToMapTheShownWindow) {
+    // On X11 a shown window turns viewable a moment after the request, once the window
+    // manager has mapped it: the first looks after showing still find nothing.
+    Rig s;
+    s.windows->onScreen = {};
+    s.windows->showMakesVisible = false;
+    int looksAfterShow = 0;
+    s.windows->onLook = [&] {
+        if (s.windows->calls().contains("showNoActivate:1") && ++looksAfterShow == 4) s.windows->onScreen = {1};
+    };
+    ASSERT_TRUE(s.app.EnterRegionMode(0).ok());
+    EXPECT_EQ(s.windows->calls().last(), "cover:1 0,0 1920x1080");
+}
+
 TEST(EnterRegionMode, FailsWhenNoWindowComesOnScreen) {
     Rig s;
     s.windows->onScreen = {};
