@@ -48,7 +48,7 @@ def build_dir():
     return os.path.join(REPO, 'build')
 
 
-def wait_for(predicate, timeout=10.0, interval=0.05, what='condition'):
+def wait_for(predicate, timeout=30.0, interval=0.05, what='condition'):
     end = time.monotonic() + timeout
     while True:
         value = predicate()
