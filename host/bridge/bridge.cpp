@@ -30,13 +30,24 @@ struct Settlement {
 
 // Decides how a result travels: small ones inside the channel message, large ones parked for
 // the page to fetch through its scheme (far cheaper than the channel's JSON for megabytes).
+// The text as UTF-8. The general conversion reserves three bytes per character, and for a
+// 15 MB text touching that memory was the slowest host-side step of a parked result; ASCII text
+// (base64 pictures, JSON, paths) is its own UTF-8 and is copied byte for byte instead.
+QByteArray utf8Of(const QString& text) {
+    const ushort* p = text.utf16();
+    const ushort* const end = p + text.size();
+    ushort any = 0;
+    for (; p != end; ++p) any |= *p;
+    return any < 0x80 ? text.toLatin1() : text.toUtf8();
+}
+
 Settlement settle(Result<QJsonValue> result, ResultStore& store, qsizetype threshold) {
     if (!result.ok()) return {Outcome::Failure, QJsonValue(result.error().text())};
     const QJsonValue& v = result.value();
     if (v.isString()) {
         const QString text = v.toString();
         if (text.size() > threshold)
-            return {Outcome::ParkedText, QJsonValue(store.park(text.toUtf8(), "text/plain"))};
+            return {Outcome::ParkedText, QJsonValue(store.park(utf8Of(text), "text/plain"))};
     } else if (v.isArray() || v.isObject()) {
         const QJsonDocument doc = v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject());
         QByteArray json = doc.toJson(QJsonDocument::Compact);

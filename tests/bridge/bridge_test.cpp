@@ -44,6 +44,7 @@ std::vector<Settled> collect(Bridge& bridge, int n, int ms = 5000) {
 OperationTable testTable(std::atomic<int>& ran) {
     return {
         operation("Text", [](qint64 n) { return QString(int(n), QLatin1Char('x')); }),
+        operation("Echo", [](QString s) { return s; }),
         operation("List", [](qint64 n) {
             QJsonArray a;
             for (int i = 0; i < n; ++i) a.append(QJsonObject{{"i", i}});
@@ -92,6 +93,28 @@ TEST_F(BridgeTest, SmallResultsTravelInTheMessageAndLargeOnesAreParkedOnce) {
     ASSERT_TRUE(list.has_value());
     EXPECT_EQ(list->mimeType, "application/json");
     EXPECT_TRUE(list->body.startsWith(R"([{"i":0},{"i":1})"));
+}
+
+TEST_F(BridgeTest, ParkedTextsAreExactUtf8) {
+    // ASCII takes a byte-for-byte copy; everything else must still come out as UTF-8, including
+    // the Latin-1 range (one byte in Latin-1, two in UTF-8) and characters outside the BMP.
+    const QString cases[] = {
+        QString(3000, QLatin1Char('A')),
+        QString(3000, QLatin1Char('A')) + QChar(0xE9),
+        QString(1000, QChar(0x0436)) + QStringLiteral("снимок"),
+        QString(3000, QLatin1Char('b')) + QString::fromUtf8("\xF0\x9F\x93\xB7"),
+    };
+    bridge.setParkThreshold(100);
+    for (int i = 0; i < int(std::size(cases)); ++i) bridge.call(i, "Echo", QJsonArray{cases[i]});
+    auto got = collect(bridge, int(std::size(cases)));
+    ASSERT_EQ(got.size(), std::size(cases));
+    for (const Settled& s : got) {
+        const QString& text = cases[int(s.id)];
+        ASSERT_EQ(s.outcome, int(Outcome::ParkedText)) << s.id;
+        auto parked = store.take(s.value.toString());
+        ASSERT_TRUE(parked.has_value()) << s.id;
+        EXPECT_EQ(parked->body, text.toUtf8()) << s.id;
+    }
 }
 
 TEST_F(BridgeTest, FailuresRejectWithTheirTextAndBadCallsDoNotRun) {
@@ -200,7 +223,7 @@ TEST(PageScheme, MimeTypes) {
 TEST(PageScript, InstallsEveryOperationOfTheTable) {
     std::atomic<int> ran{0};
     const QString script = pageScript(testTable(ran));
-    EXPECT_TRUE(script.contains(R"(const OPERATIONS = ["Text","List","Fail","Count","Sleep","Throw"];)"));
+    EXPECT_TRUE(script.contains(R"(const OPERATIONS = ["Text","Echo","List","Fail","Count","Sleep","Throw"];)"));
     EXPECT_TRUE(script.contains("QWebChannel = function")) << "the channel client is included";
     EXPECT_TRUE(script.contains(R"("quorvaneBridge")"));
 }
