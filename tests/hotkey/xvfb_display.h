@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -54,6 +55,9 @@ private:
             xcb_connection_t* conn = xcb_connect(display.c_str(), nullptr);
             const bool up = !xcb_connection_has_error(conn);
             xcb_disconnect(conn);
+            // Another test may have started a server on the same number at the same moment;
+            // the lock file names the one that won it.
+            if (up && !lockNames(lock, pid)) break;
             if (up) {
                 pid_ = pid;
                 name_ = display;
@@ -64,6 +68,12 @@ private:
         }
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
+    }
+
+    static bool lockNames(const std::string& lock, pid_t pid) {
+        std::ifstream in(lock);
+        long owner = 0;
+        return (in >> owner) && owner == pid;
     }
 
     pid_t pid_ = -1;

@@ -66,17 +66,12 @@ class TwoDisplayDesktop(Desktop):
                 continue
             xephyr = self._spawn(['Xephyr', f':{n}', '-screen', '1920x1080', '-screen', '1280x1024', '+xinerama',
                                   '-nolisten', 'tcp'], log=os.path.join(self.tmp, 'xephyr.log'))
-            try:
-                wait_for(lambda: xephyr.poll() is not None or os.path.exists(f'/tmp/.X11-unix/X{n}'), 10)
-            except TimeoutError:
-                pass
-            if xephyr.poll() is None:
+            if self._claimed(xephyr, n):
                 self.env['DISPLAY'] = self.display = f':{n}'
                 break
-            self.procs.remove(xephyr)
         else:
             raise RuntimeError('no free X display for Xephyr')
-        wait_for(lambda: self.run('xdpyinfo', check=False).returncode == 0, 10, 0.1, 'Xephyr')
+        wait_for(lambda: self.run('xdpyinfo', check=False).returncode == 0, 30, 0.1, 'Xephyr')
         self._spawn(['openbox'], log=os.path.join(self.tmp, 'openbox.log'))
         wait_for(lambda: '_NET_SUPPORTING_WM_CHECK(WINDOW)' in self.run(
-            'xprop', '-root', '_NET_SUPPORTING_WM_CHECK', check=False).stdout, 10, 0.1, 'Openbox')
+            'xprop', '-root', '_NET_SUPPORTING_WM_CHECK', check=False).stdout, 40, 0.1, 'Openbox')

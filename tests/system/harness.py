@@ -171,6 +171,28 @@ class Desktop:
         self.procs.append(p)
         return p
 
+    def _claimed(self, server, n):
+        """Waits for a just-started X server on display n. Two tests may pick the same free
+        number at once; the lock file names the one server that won it, so the socket alone
+        does not prove the display is ours. A loser is stopped and forgotten."""
+        def owns():
+            try:
+                with open(f'/tmp/.X{n}-lock') as f:
+                    return int(f.read().strip()) == server.pid
+            except (OSError, ValueError):
+                return False
+        try:
+            wait_for(lambda: server.poll() is not None or (os.path.exists(f'/tmp/.X11-unix/X{n}') and owns()), 10)
+        except TimeoutError:
+            pass
+        if server.poll() is None and owns():
+            return True
+        if server.poll() is None:
+            server.kill()
+            server.wait()
+        self.procs.remove(server)
+        return False
+
     def _start(self):
         first, last = (int(x) for x in os.environ.get('QUORVANE_TEST_DISPLAYS', '300-399').split('-'))
         for n in range(first, last + 1):
@@ -178,14 +200,9 @@ class Desktop:
                 continue
             xvfb = self._spawn(['Xvfb', f':{n}', '-screen', '0', f'{self.screen}x24', '-nolisten', 'tcp'],
                                env=os.environ.copy())
-            try:
-                wait_for(lambda: xvfb.poll() is not None or os.path.exists(f'/tmp/.X11-unix/X{n}'), 10)
-            except TimeoutError:
-                pass
-            if xvfb.poll() is None:
+            if self._claimed(xvfb, n):
                 self.display = f':{n}'
                 break
-            self.procs.remove(xvfb)
         if not self.display:
             raise RuntimeError('no free X display in the range')
 
