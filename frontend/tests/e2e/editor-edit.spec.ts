@@ -162,6 +162,9 @@ test.describe('crop', () => {
     expect(await pixel(page, 0, 0)).toEqual(BG); // no dashed outline at the crop's edge
     await page.click('#undoBtn');
     await expect.poll(() => canvasSize(page)).toEqual([400, 300]);
+    // The restored picture is decoded and the view refitted after the size changes: wait
+    // for the redraw that shows the rectangle before aiming the pointer at it.
+    await expect.poll(() => isRed(page, 30, 30)).toBe(true);
     // The rectangle is an editable shape again: it can be selected and moved.
     await drag(page, [60, 35], [60, 135]);
     await deselect(page);
