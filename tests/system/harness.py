@@ -40,6 +40,11 @@ atexit.register(_cleanup_all)
 signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
 
+# Quits the program from its page a moment after the evaluation has answered: a quit run
+# inside the evaluation can end the process before DevTools delivers the answer.
+QUIT_SOON = 'void setTimeout(() => App.QuitApplication(), 100)'
+
+
 def build_dir():
     """The build directory under test: $QUORVANE_BUILD_DIR, else the one holding this run."""
     env = os.environ.get('QUORVANE_BUILD_DIR')

@@ -4,7 +4,7 @@ combination, and quitting frees it."""
 import time
 import unittest
 
-from harness import Desktop, wait_for
+from harness import QUIT_SOON, Desktop, wait_for
 from hotkey_tray_desktop import Grabber, TrayHost, captures, count_capture_events, mode_chooser_open
 
 
@@ -85,7 +85,7 @@ class HotkeyRegistration(unittest.TestCase):
         with Desktop() as desk:
             app, page = started(desk)
             self.assertFalse(Grabber(desk, 'control+shift', 's').grabbed, 'held while the program runs')
-            page.evaluate('void App.QuitApplication()')
+            page.evaluate(QUIT_SOON)
             self.assertEqual(app.wait_exit(), 0)
             self.assertTrue(Grabber(desk, 'control+shift', 's').grabbed)
 

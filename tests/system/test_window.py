@@ -2,7 +2,7 @@
 import subprocess
 import unittest
 
-from harness import Desktop, build_dir, wait_for
+from harness import QUIT_SOON, Desktop, build_dir, wait_for
 
 
 class WindowOpens(unittest.TestCase):
@@ -77,7 +77,7 @@ class Quit(unittest.TestCase):
                 if hidden:
                     app.page.settle('App.HideToTray()')
                     wait_for(lambda: not app.viewable(), 10, what='the window hidden')
-                app.page.evaluate('void App.QuitApplication()')
+                app.page.evaluate(QUIT_SOON)
                 self.assertEqual(app.wait_exit(), 0)
                 self.assertEqual(app.stderr().count('Error:'), 0, app.stderr())
 
@@ -85,7 +85,7 @@ class Quit(unittest.TestCase):
         with Desktop() as desk:
             app = desk.start_program('quorvane_probe')
             self.assertEqual(app.page.settle('App.CanCloseWindow()'), ('ok', False))
-            app.page.evaluate('void App.QuitApplication()')
+            app.page.evaluate(QUIT_SOON)
             self.assertEqual(app.wait_exit(), 0)
             # Once quitting, the page can no longer hear the answer; the probe prints it.
             self.assertIn('after quit: CanCloseWindow -> true', app.stdout())
