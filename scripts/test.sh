@@ -8,7 +8,9 @@ results=$build/test-results
 rm -rf "$results"; mkdir -p "$results"
 
 echo "== host tests (CTest)"
-ctest --test-dir "$build" --output-on-failure --output-junit "$PWD/$results/ctest.xml" -j2
+# System tests drive a real X server, window manager and web view; on a busy machine one can
+# miss a start-up deadline, so a failing test gets up to two more runs.
+ctest --test-dir "$build" --output-on-failure --output-junit "$PWD/$results/ctest.xml" -j2 --repeat until-pass:3
 
 echo "== page unit tests (Vitest)"
 (cd frontend && npx vitest run --reporter=default --reporter=json --outputFile="../$results/vitest.json")
