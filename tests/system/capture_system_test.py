@@ -1,5 +1,6 @@
 """Screen capture on a real X server with Openbox: the pixels, the program kept out of the
 shot, two displays, and one capture through the page as a user makes it."""
+import time
 import unittest
 
 from capture_support import TwoDisplayDesktop, decode_capture, paint_root, server_pixels
@@ -32,6 +33,9 @@ class OneDisplay(unittest.TestCase):
             active = int(wid, 0) if isinstance(wid, str) else int(wid)
             wait_for(lambda: f'{active:#x}' in desk.run('xprop', '-root', '_NET_ACTIVE_WINDOW').stdout, 10, 0.1,
                      'the window active')
+            # Compare only once the page has started and painted its first frames.
+            wait_for(lambda: page.evaluate('document.body.dataset.ready') == 'true', 20, 0.1, 'the page started')
+            time.sleep(1.5)
             g = desk.geometry(wid)
             w, h, _, pixels = decode_capture(ok(page.settle('App.CaptureActiveWindow()')), desk.tmp)
             self.assertEqual((w, h), (g['width'], g['height']))
