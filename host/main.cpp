@@ -2,12 +2,12 @@
 // the program ends. The exit status is 0 whether or not the shell could run.
 #include "app/app.h"
 #include "app/operations.h"
+#include "app/window_options.h"
 #include "app/version.h"
 #include "icons/program_icon.h"
 #include "platform/display.h"
 #include "shell/page_scheme.h"
 #include "shell/web_shell.h"
-#include "windowfit.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -45,16 +45,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(programIcon());
 
     App app;
-    const windowfit::Fit fit = windowfit::New(windowfit::desktopQuery(), 1440, 900, 900, 560, 0.94, 0.75);
-
-    WindowOptions options;
-    options.title = QStringLiteral("Quorvane");
-    options.width = fit.width;
-    options.height = fit.height;
-    options.minWidth = fit.minWidth;
-    options.minHeight = fit.minHeight;
-    options.background = QColor(18, 19, 26, 1);
-    options.zoom = fit.zoom;
+    const WindowOptions options = mainWindowOptions();
 
     ShellHooks hooks;
     hooks.startup = [&app](Shell* shell) { app.startup(shell); };

@@ -3,11 +3,11 @@
 // installed or shipped.
 #include "app/app.h"
 #include "app/operations.h"
+#include "app/window_options.h"
 #include "bridge/bridge.h"
 #include "shell/page_scheme.h"
 #include "shell/shell.h"
 #include "shell/web_shell.h"
-#include "windowfit.h"
 
 #include <QApplication>
 #include <QThread>
@@ -88,16 +88,7 @@ int main(int argc, char** argv) {
 
     App app;
     std::atomic<Bridge*> bridge{nullptr};
-    const windowfit::Fit fit = windowfit::New(windowfit::desktopQuery(), 1440, 900, 900, 560, 0.94, 0.75);
-
-    WindowOptions options;
-    options.title = QStringLiteral("Quorvane");
-    options.width = fit.width;
-    options.height = fit.height;
-    options.minWidth = fit.minWidth;
-    options.minHeight = fit.minHeight;
-    options.background = QColor(18, 19, 26, 1);
-    options.zoom = fit.zoom;
+    const WindowOptions options = mainWindowOptions();
 
     OperationTable table = appOperations(app);
     for (Operation& op : probeOperations(app, bridge)) table.push_back(std::move(op));
