@@ -60,6 +60,20 @@ std::vector<std::uint8_t> libpngDefault(const platform::RgbaImage& img) {
     return out;
 }
 
+/// Whether `png` decodes (with libpng) to exactly the RGB of `img`.
+bool decodesTo(const std::vector<std::uint8_t>& png, const platform::RgbaImage& img) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return false;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return false;
+    if (int(image.width) != img.width || int(image.height) != img.height) return false;
+    for (std::size_t i = 0, n = std::size_t(img.width) * img.height; i < n; ++i)
+        if (std::memcmp(&rgb[3 * i], &img.pixels[4 * i], 3) != 0) return false;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +96,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> grab, png, b64, total;
     std::size_t pngSize = 0, textSize = 0;
+    bool intact = true;
     platform::RgbaImage pixels;
     for (int r = 0; r < runs; ++r) {
         const auto t0 = Clock::now();
@@ -99,7 +114,10 @@ int main(int argc, char** argv) {
         const double tb = msSince(t2);
         grab.push_back(tg), png.push_back(tp), b64.push_back(tb), total.push_back(msSince(t0));
         pngSize = encoded.bytes.size(), textSize = text.size();
-        if (r == 0) pixels = std::move(shot.image);
+        if (r == 0) {
+            intact = decodesTo(encoded.bytes, shot.image);
+            pixels = std::move(shot.image);
+        }
     }
 
     std::vector<double> scrot;
@@ -126,10 +144,12 @@ int main(int argc, char** argv) {
     }
 
     const double whole = median(total);
-    std::printf("  grab          %8.1f ms\n", median(grab));
-    std::printf("  png encode    %8.1f ms   %zu bytes\n", median(png), pngSize);
+    std::printf("  grab          %8.1f ms   (first in the process, nothing kept yet: %.1f ms)\n", median(grab),
+                grab.front());
+    std::printf("  png encode    %8.1f ms   %zu bytes   decodes to the captured pixels: %s\n", median(png), pngSize,
+                intact ? "yes" : "NO");
     std::printf("  base64        %8.1f ms   %zu chars\n", median(b64), textSize);
-    std::printf("  whole call    %8.1f ms\n", whole);
+    std::printf("  whole call    %8.1f ms   (first: %.1f ms)\n", whole, total.front());
     if (!scrot.empty())
         std::printf("  scrot to file %8.1f ms   %zu bytes   whole call / scrot = %.2f (target <= 0.50)\n",
                     median(scrot), scrotSize, whole / median(scrot));

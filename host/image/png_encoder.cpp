@@ -1,7 +1,10 @@
 #include "image/png_encoder.h"
 
+#include "image/parallel_deflate.h"
+
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -112,10 +115,6 @@ void filterRows(const platform::RgbaImage& image, PngFilter mode, std::size_t y0
     }
 }
 
-struct CompressorDeleter {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-
 }  // namespace
 
 PngResult encodePng(const platform::RgbaImage& image, const PngOptions& options) {
@@ -131,7 +130,7 @@ PngResult encodePng(const platform::RgbaImage& image, const PngOptions& options)
     try {
         platform::PixelBuffer filtered((rowBytes + 1) * h);
         // Rows filter independently of each other's results, so two threads share the work;
-        // deflate itself runs on one.
+        // deflate is split over every core.
         const std::size_t half = h / 2;
         std::exception_ptr failure;
         std::thread second;
@@ -148,16 +147,9 @@ PngResult encodePng(const platform::RgbaImage& image, const PngOptions& options)
         if (second.joinable()) second.join();
         if (failure) std::rethrow_exception(failure);
 
-        std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(
-            libdeflate_alloc_compressor(options.level));
-        if (!compressor) {
-            result.error = "deflate compressor unavailable";
-            return result;
-        }
-        platform::PixelBuffer zlib(libdeflate_zlib_compress_bound(compressor.get(), filtered.size()));
-        const std::size_t zsize =
-            libdeflate_zlib_compress(compressor.get(), filtered.data(), filtered.size(), zlib.data(), zlib.size());
-        if (zsize == 0 || zsize > 0x7fffffff) {
+        const platform::PixelBuffer zlib = zlibCompress(filtered.data(), filtered.size(), options.level,
+                                                        std::max(1u, std::thread::hardware_concurrency()));
+        if (zlib.empty() || zlib.size() > 0x7fffffff) {
             result.error = "deflate failed";
             return result;
         }
@@ -174,10 +166,10 @@ PngResult encodePng(const platform::RgbaImage& image, const PngOptions& options)
         ihdr[10] = 0;  // deflate
         ihdr[11] = 0;  // adaptive filtering
         ihdr[12] = 0;  // no interlace
-        result.bytes.reserve(zsize + 64);
+        result.bytes.reserve(zlib.size() + 64);
         result.bytes.insert(result.bytes.end(), kSignature, kSignature + 8);
         putChunk(result.bytes, "IHDR", ihdr, sizeof ihdr);
-        putChunk(result.bytes, "IDAT", zlib.data(), zsize);
+        putChunk(result.bytes, "IDAT", zlib.data(), zlib.size());
         putChunk(result.bytes, "IEND", nullptr, 0);
     } catch (const std::bad_alloc&) {
         result.bytes.clear();

@@ -1,22 +1,32 @@
 #pragma once
-// Memory for whole-screen pictures. A 4K picture is 33 MB; taken in 4 KB pages its first
-// touch costs thousands of page faults, which under load took longer than the copy itself.
-// Large blocks are therefore aligned for 2 MB pages and offered to the kernel's transparent
-// huge pages (where the system allows them; otherwise this is a plain allocation).
-#include <sys/mman.h>
-
+// Memory for whole-screen pictures and their encodings (a 4K picture is 33 MB).
+//
+// Fresh memory is expensive here: on the virtual machines measured, writing 8 MB of newly
+// mapped pages took 13-28 ms, against 0.2 ms for the same write to memory already in use.
+// Large blocks are therefore kept for a while after they are freed and handed out again to
+// the next request of the same size: repeated captures of a display reuse the same blocks.
+// New ones are aligned for 2 MB pages, offered to transparent huge pages and made present in
+// one call, which is far cheaper than a fault per page.
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <cstdint>
 #include <vector>
 
 namespace quorvane::platform {
 
+namespace big_block {
+/// Blocks of at least this many bytes come from the cache; smaller ones from malloc.
+constexpr std::size_t kLarge = std::size_t(1) << 20;
+/// A block of at least `bytes` (kept sizes are rounded up to 2 MB), or nullptr.
+void* take(std::size_t bytes);
+/// Returns a block from take() of the same `bytes`.
+void give(void* block, std::size_t bytes);
+}  // namespace big_block
+
 template <typename T>
 struct BigBufferAllocator {
     using value_type = T;
-    static constexpr std::size_t kHugePage = std::size_t(2) << 20;
-    static constexpr std::size_t kLarge = std::size_t(4) << 20;
 
     BigBufferAllocator() = default;
     template <typename U>
@@ -24,17 +34,15 @@ struct BigBufferAllocator {
 
     T* allocate(std::size_t n) {
         const std::size_t bytes = n * sizeof(T);
-        if (bytes < kLarge) {
-            if (void* p = std::malloc(bytes ? bytes : 1)) return static_cast<T*>(p);
-            throw std::bad_alloc();
-        }
-        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        void* p = std::aligned_alloc(kHugePage, rounded);
+        void* p = bytes < big_block::kLarge ? std::malloc(bytes ? bytes : 1) : big_block::take(bytes);
         if (!p) throw std::bad_alloc();
-        madvise(p, rounded, MADV_HUGEPAGE);  // a hint; refused where huge pages are off
         return static_cast<T*>(p);
     }
-    void deallocate(T* p, std::size_t) { std::free(p); }
+    void deallocate(T* p, std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes < big_block::kLarge) std::free(p);
+        else big_block::give(p, bytes);
+    }
 
     template <typename U>
     bool operator==(const BigBufferAllocator<U>&) const { return true; }

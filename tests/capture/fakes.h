@@ -3,6 +3,7 @@
 // the capture operations ask of it.
 #include <QStringList>
 
+#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -24,6 +25,7 @@ public:
     std::vector<ScreenRect> displays;
     std::string failWith;  // non-empty: every capture fails with this text
     std::vector<ScreenRect> captured;
+    std::atomic<int> warmUps{0};
 
     explicit FakeScreen(std::vector<ScreenRect> d = {{0, 0, 1920, 1080}}) : displays(std::move(d)) {}
 
@@ -48,6 +50,8 @@ public:
             }
         return out;
     }
+
+    void warmUp() override { ++warmUps; }
 
 private:
     std::mutex mutex_;

@@ -52,7 +52,9 @@ TEST_P(PngRoundTrip, DecodesToTheSamePixels) {
 INSTANTIATE_TEST_SUITE_P(Sizes, PngRoundTrip,
                          ::testing::Values(PngCase{1, 1, {}}, PngCase{3, 2, {}}, PngCase{257, 130, {}},
                                            PngCase{257, 130, {1, image::PngFilter::Sub}},
-                                           PngCase{64, 200, {12, image::PngFilter::Adaptive}}));
+                                           PngCase{64, 200, {12, image::PngFilter::Adaptive}},
+                                           // large enough for deflate to be split over the cores
+                                           PngCase{901, 480, {}}));
 
 TEST(PngEncoder, RejectsPicturesWhoseSizeDoesNotMatchTheirPixels) {
     platform::RgbaImage bad{10, 10, platform::PixelBuffer(10 * 9 * 4)};

@@ -1,7 +1,7 @@
 // The X11 key grab against a real X server (a private Xvfb): presses with every lock state,
 // one report per press, refusal of a combination another client holds, release on withdraw.
 #include "platform/global_hotkey.h"
-#include "xvfb_display.h"
+#include "support/xvfb_display.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>

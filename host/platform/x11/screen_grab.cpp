@@ -1,6 +1,7 @@
 #include "platform/x11/screen_grab.h"
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
 
@@ -61,45 +62,6 @@ inline std::uint8_t channel(std::uint32_t pixel, std::uint32_t mask, int shift, 
     return static_cast<std::uint8_t>((v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1));
 }
 
-/// Shared memory made for one capture; everything is undone in the destructor.
-class ShmSegment {
-public:
-    ShmSegment(xcb_connection_t* conn, std::size_t size) : conn_(conn) {
-        shmid_ = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
-        if (shmid_ < 0) return;
-        void* addr = shmat(shmid_, nullptr, SHM_RDONLY);
-        if (addr == reinterpret_cast<void*>(-1)) return;
-        addr_ = static_cast<std::uint8_t*>(addr);
-        seg_ = xcb_generate_id(conn_);
-        XcbPtr<xcb_generic_error_t> err(
-            xcb_request_check(conn_, xcb_shm_attach_checked(conn_, seg_, shmid_, 0)));
-        attached_ = !err;
-        // Marked for removal as soon as the server holds it, so no segment outlives the
-        // process even if it dies mid-capture; it stays usable while attached.
-        shmctl(shmid_, IPC_RMID, nullptr);
-        shmid_ = -1;
-    }
-    ~ShmSegment() {
-        if (attached_) xcb_shm_detach(conn_, seg_);
-        if (addr_) shmdt(addr_);
-        if (shmid_ >= 0) shmctl(shmid_, IPC_RMID, nullptr);
-        if (attached_) xcb_flush(conn_);
-    }
-    ShmSegment(const ShmSegment&) = delete;
-    ShmSegment& operator=(const ShmSegment&) = delete;
-
-    bool ok() const { return attached_; }
-    xcb_shm_seg_t seg() const { return seg_; }
-    const std::uint8_t* data() const { return addr_; }
-
-private:
-    xcb_connection_t* conn_;
-    int shmid_ = -1;
-    std::uint8_t* addr_ = nullptr;
-    xcb_shm_seg_t seg_ = 0;
-    bool attached_ = false;
-};
-
 bool shmAvailable(xcb_connection_t* conn) {
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn, &xcb_shm_id);
     if (!ext || !ext->present) return false;
@@ -108,25 +70,35 @@ bool shmAvailable(xcb_connection_t* conn) {
     return version != nullptr;
 }
 
-/// One SHM GetImage of the whole rectangle. Returns false (without an error text) when shared
-/// memory cannot be used here, e.g. a server on another machine, so the caller falls back.
+/// One SHM GetImage of the whole rectangle into `segment`, made or enlarged as needed. Returns
+/// false (without an error text) when shared memory cannot be used here, e.g. a server on
+/// another machine, so the caller falls back.
 bool grabShm(xcb_connection_t* conn, xcb_screen_t* screen, const ScreenRect& rect,
-             const PixelFormat& format, std::uint8_t* out) {
+             const PixelFormat& format, std::unique_ptr<ShmSegment>& segment, std::uint8_t* out) {
     const std::size_t stride = static_cast<std::size_t>(rect.width()) * format.bitsPerPixel / 8;
-    ShmSegment shm(conn, stride * rect.height());
-    if (!shm.ok()) return false;
-    XcbPtr<xcb_generic_error_t> err;
+    const std::size_t size = stride * rect.height();
+    if (!segment || segment->size() < size) {
+        segment.reset();  // the old one goes first, so two big blocks are never held at once
+        segment = std::make_unique<ShmSegment>(conn, size);
+    }
+    if (!segment->ok()) {
+        segment.reset();
+        return false;
+    }
     xcb_generic_error_t* rawErr = nullptr;
     XcbPtr<xcb_shm_get_image_reply_t> reply(xcb_shm_get_image_reply(
         conn,
         xcb_shm_get_image(conn, screen->root, static_cast<std::int16_t>(rect.left),
                           static_cast<std::int16_t>(rect.top), static_cast<std::uint16_t>(rect.width()),
                           static_cast<std::uint16_t>(rect.height()), kAllPlanes,
-                          XCB_IMAGE_FORMAT_Z_PIXMAP, shm.seg(), 0),
+                          XCB_IMAGE_FORMAT_Z_PIXMAP, segment->seg(), 0),
         &rawErr));
-    err.reset(rawErr);
-    if (!reply || err) return false;
-    convertToRgba(shm.data(), static_cast<int>(stride), rect.width(), rect.height(), format, out);
+    XcbPtr<xcb_generic_error_t> err(rawErr);
+    if (!reply || err) {
+        segment.reset();
+        return false;
+    }
+    convertToRgba(segment->data(), static_cast<int>(stride), rect.width(), rect.height(), format, out);
     return true;
 }
 
@@ -164,6 +136,38 @@ bool grabPlain(xcb_connection_t* conn, xcb_screen_t* screen, const ScreenRect& r
 }
 
 }  // namespace
+
+ShmSegment::ShmSegment(xcb_connection_t* conn, std::size_t size) : conn_(conn), size_(size) {
+    // A fresh segment costs a page fault for every 4 KB page the first time the server writes
+    // it (and again when this process reads it); callers therefore keep one for later captures.
+    shmid_ = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (shmid_ < 0) return;
+    void* addr = shmat(shmid_, nullptr, 0);
+    if (addr == reinterpret_cast<void*>(-1)) {
+        shmctl(shmid_, IPC_RMID, nullptr);
+        shmid_ = -1;
+        return;
+    }
+    addr_ = static_cast<std::uint8_t*>(addr);
+    // Our side's pages in one call rather than a fault each on first read (halves that cost;
+    // a kernel without this simply refuses).
+    madvise(addr_, size, MADV_POPULATE_WRITE);
+    seg_ = xcb_generate_id(conn_);
+    XcbPtr<xcb_generic_error_t> err(xcb_request_check(conn_, xcb_shm_attach_checked(conn_, seg_, shmid_, 0)));
+    attached_ = !err;
+    // Marked for removal as soon as the server holds it, so no segment outlives the process
+    // even if it dies mid-capture; it stays usable while attached.
+    shmctl(shmid_, IPC_RMID, nullptr);
+    shmid_ = -1;
+}
+
+ShmSegment::~ShmSegment() {
+    if (attached_) {
+        xcb_shm_detach(conn_, seg_);
+        xcb_flush(conn_);
+    }
+    if (addr_) shmdt(addr_);
+}
 
 void convertToRgba(const std::uint8_t* src, int stride, int width, int rows, const PixelFormat& format,
                    std::uint8_t* out) {
@@ -213,7 +217,8 @@ void convertToRgba(const std::uint8_t* src, int stride, int width, int rows, con
     }
 }
 
-CaptureResult grabRootRect(xcb_connection_t* conn, xcb_screen_t* screen, const ScreenRect& rect) {
+CaptureResult grabRootRect(xcb_connection_t* conn, xcb_screen_t* screen, const ScreenRect& rect,
+                           std::unique_ptr<ShmSegment>& segment) {
     CaptureResult result;
     if (rect.empty() || rect.width() > 32767 || rect.height() > 32767 || rect.left < -32768 ||
         rect.top < -32768 || rect.left > 32767 || rect.top > 32767) {
@@ -230,7 +235,8 @@ CaptureResult grabRootRect(xcb_connection_t* conn, xcb_screen_t* screen, const S
     }
     result.image.width = rect.width();
     result.image.height = rect.height();
-    if (shmAvailable(conn) && grabShm(conn, screen, rect, format, result.image.pixels.data())) return result;
+    if ((segment || shmAvailable(conn)) && grabShm(conn, screen, rect, format, segment, result.image.pixels.data()))
+        return result;
     if (!grabPlain(conn, screen, rect, format, result.image.pixels.data(), result.error)) result.image = {};
     return result;
 }

@@ -3,6 +3,11 @@
 #include <xcb/randr.h>
 #include <xcb/xinerama.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "platform/idle_pool.h"
 #include "platform/screen_source.h"
 #include "platform/x11/monitor_layout.h"
 #include "platform/x11/screen_grab.h"
@@ -49,6 +54,21 @@ std::vector<ScreenRect> xineramaHeads(xcb_connection_t* conn) {
     return out;
 }
 
+/// A connection with the shared memory its grabs go through. Kept between captures: a fresh
+/// segment costs the server and this process a page fault per 4 KB page on first use (35 ms
+/// for a 1080p screen on the machines measured, against under 1 ms once warm).
+struct CaptureSession {
+    XcbConnection conn;
+    std::unique_ptr<ShmSegment> segment;  // declared after conn: released before it closes
+};
+
+IdlePool<CaptureSession>& sessions() {
+    // A minute covers a burst of captures (every display of the picker, then the chosen one);
+    // after that the memory goes back.
+    static IdlePool<CaptureSession> pool(std::chrono::seconds(60), 4);
+    return pool;
+}
+
 class X11ScreenSource final : public ScreenSource {
 public:
     int displayCount() override { return static_cast<int>(monitors().size()); }
@@ -60,13 +80,35 @@ public:
     }
 
     CaptureResult captureRect(const ScreenRect& rect) override {
-        XcbConnection conn;
-        xcb_screen_t* screen = conn.screen();
-        if (!screen) return {{}, "connect to the X display failed"};
-        return grabRootRect(conn.get(), screen, rect);
+        std::unique_ptr<CaptureSession> session = sessions().take();
+        const bool reused = session != nullptr;
+        if (!session) session = std::make_unique<CaptureSession>();
+        CaptureResult result = grab(*session, rect);
+        // A kept connection may have gone stale (the server restarted, say): one fresh try.
+        if (!result.ok() && reused) {
+            session = std::make_unique<CaptureSession>();
+            result = grab(*session, rect);
+        }
+        if (result.ok() && session->conn.ok()) sessions().put(std::move(session));
+        return result;
+    }
+
+    void warmUp() override {
+        // One throw-away grab of the largest display leaves a session ready for it.
+        const std::vector<ScreenRect> all = monitors();
+        const auto largest = std::max_element(all.begin(), all.end(), [](const ScreenRect& a, const ScreenRect& b) {
+            return std::int64_t(a.width()) * a.height() < std::int64_t(b.width()) * b.height();
+        });
+        if (largest != all.end()) captureRect(*largest);
     }
 
 private:
+    static CaptureResult grab(CaptureSession& session, const ScreenRect& rect) {
+        xcb_screen_t* screen = session.conn.screen();
+        if (!screen) return {{}, "connect to the X display failed"};
+        return grabRootRect(session.conn.get(), screen, rect, session.segment);
+    }
+
     // Asked afresh every time: displays come and go between calls.
     static std::vector<ScreenRect> monitors() {
         XcbConnection conn;
