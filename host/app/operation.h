@@ -12,6 +12,7 @@
 //
 // Arguments that do not convert reject the call with a clear text before the operation runs.
 
+#include "app/reply.h"
 #include "app/result.h"
 
 #include <QJsonArray>
@@ -37,7 +38,7 @@ struct Operation {
     int arity = 0;
     // Converts the arguments, runs the operation, converts its result. Thread-safe as far
     // as the operation itself is.
-    std::function<Result<QJsonValue>(const QJsonArray& args)> invoke;
+    std::function<Result<Reply>(const QJsonArray& args)> invoke;
 };
 
 using OperationTable = std::vector<Operation>;
@@ -125,18 +126,28 @@ QJsonValue toJson(const T& v) {
     }
 }
 
+// Texts at the top level stay texts (see Reply); everything else becomes JSON.
+template <typename T>
+Reply toReply(T&& v) {
+    if constexpr (std::is_same_v<std::decay_t<T>, QString>) {
+        return Reply::text(std::forward<T>(v));
+    } else {
+        return toJson(v);
+    }
+}
+
 template <typename R>
-Result<QJsonValue> resultToJson(R&& r) {
+Result<Reply> resultToReply(R&& r) {
     using D = std::decay_t<R>;
     if constexpr (IsResult<D>::value) {
         if (!r.ok()) return r.error();
         if constexpr (std::is_void_v<typename IsResult<D>::Value>) {
-            return QJsonValue(QJsonValue::Null);
+            return Reply(QJsonValue(QJsonValue::Null));
         } else {
-            return toJson(r.value());
+            return toReply(std::move(r).value());
         }
     } else {
-        return toJson(r);
+        return toReply(std::forward<R>(r));
     }
 }
 
@@ -145,7 +156,7 @@ inline Error badArguments(const QString& name, const QString& cause) {
 }
 
 template <typename R, typename... A, typename F, std::size_t... I>
-Result<QJsonValue> invokeWith(const QString& name, F& call, [[maybe_unused]] const QJsonArray& args,
+Result<Reply> invokeWith(const QString& name, F& call, [[maybe_unused]] const QJsonArray& args,
                               std::index_sequence<I...>) {
     std::tuple<std::optional<A>...> converted{Arg<A>::from(args.at(static_cast<qsizetype>(I)))...};
     QString problem;
@@ -162,9 +173,9 @@ Result<QJsonValue> invokeWith(const QString& name, F& call, [[maybe_unused]] con
 
     if constexpr (std::is_void_v<R>) {
         call(std::move(*std::get<I>(converted))...);
-        return QJsonValue(QJsonValue::Null);
+        return Reply(QJsonValue(QJsonValue::Null));
     } else {
-        return resultToJson(call(std::move(*std::get<I>(converted))...));
+        return resultToReply(call(std::move(*std::get<I>(converted))...));
     }
 }
 
@@ -176,7 +187,7 @@ Operation make(QString name, F call) {
     Operation op;
     op.name = name;
     op.arity = static_cast<int>(sizeof...(A));
-    op.invoke = [name, call](const QJsonArray& args) mutable -> Result<QJsonValue> {
+    op.invoke = [name, call](const QJsonArray& args) mutable -> Result<Reply> {
         if (args.size() != static_cast<qsizetype>(sizeof...(A)))
             return badArguments(name, QStringLiteral("expected %1 argument%2, got %3")
                                           .arg(sizeof...(A))

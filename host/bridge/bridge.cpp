@@ -25,36 +25,41 @@ namespace {
 
 struct Settlement {
     Outcome outcome;
-    QJsonValue value;
+    QVariant value;
 };
+
+// The text as UTF-8 in reusable memory. Texts of plain ASCII (base64 pictures, most JSON,
+// paths) are their own UTF-8 and are narrowed in one pass; others go through Qt's encoder.
+platform::PixelBuffer utf8Of(const QString& text) {
+    platform::PixelBuffer out(static_cast<std::size_t>(text.size()));
+    const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
+    char16_t any = 0;
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        any |= src[i];
+        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(src[i]);
+    }
+    if (any < 0x80) return out;
+    const QByteArray utf8 = text.toUtf8();
+    return platform::PixelBuffer(utf8.begin(), utf8.end());
+}
 
 // Decides how a result travels: small ones inside the channel message, large ones parked for
 // the page to fetch through its scheme (far cheaper than the channel's JSON for megabytes).
-// The text as UTF-8. The general conversion reserves three bytes per character, and for a
-// 15 MB text touching that memory was the slowest host-side step of a parked result; ASCII text
-// (base64 pictures, JSON, paths) is its own UTF-8 and is copied byte for byte instead.
-QByteArray utf8Of(const QString& text) {
-    const ushort* p = text.utf16();
-    const ushort* const end = p + text.size();
-    ushort any = 0;
-    for (; p != end; ++p) any |= *p;
-    return any < 0x80 ? text.toLatin1() : text.toUtf8();
-}
-
-Settlement settle(Result<QJsonValue> result, ResultStore& store, qsizetype threshold) {
-    if (!result.ok()) return {Outcome::Failure, QJsonValue(result.error().text())};
-    const QJsonValue& v = result.value();
-    if (v.isString()) {
-        const QString text = v.toString();
-        if (text.size() > threshold)
-            return {Outcome::ParkedText, QJsonValue(store.park(utf8Of(text), "text/plain"))};
-    } else if (v.isArray() || v.isObject()) {
-        const QJsonDocument doc = v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject());
-        QByteArray json = doc.toJson(QJsonDocument::Compact);
-        if (json.size() > threshold)
-            return {Outcome::ParkedJson, QJsonValue(store.park(std::move(json), "application/json"))};
+Settlement settle(Result<Reply> result, ResultStore& store, qsizetype threshold) {
+    if (!result.ok()) return {Outcome::Failure, result.error().text()};
+    const Reply& reply = result.value();
+    if (reply.isText()) {
+        const QString& text = reply.text();
+        if (text.size() > threshold) return {Outcome::ParkedText, store.park(utf8Of(text), "text/plain")};
+        return {Outcome::Value, text};
     }
-    return {Outcome::Value, v};
+    const QJsonValue v = reply.toJson();
+    if (v.isArray() || v.isObject()) {
+        const QJsonDocument doc = v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject());
+        const QByteArray json = doc.toJson(QJsonDocument::Compact);
+        if (json.size() > threshold) return {Outcome::ParkedJson, store.park(QByteArrayView(json), "application/json")};
+    }
+    return {Outcome::Value, v.toVariant()};
 }
 
 }  // namespace
@@ -64,7 +69,7 @@ void Bridge::call(double id, const QString& name, const QJsonArray& args) {
     const qsizetype threshold = parkThreshold_.load();
     ResultStore* store = &store_;  // outlives the bridge and every call (owned by the shell)
     QPointer<Bridge> self(this);
-    dispatcher_.call(name, args, [self, store, threshold, id, generation](Result<QJsonValue> result) {
+    dispatcher_.call(name, args, [self, store, threshold, id, generation](Result<Reply> result) {
         // Runs on the pool thread (or at once for an unknown name): the parking and its
         // serialisation happen here, off the GUI thread.
         Settlement s = settle(std::move(result), *store, threshold);
@@ -77,7 +82,7 @@ void Bridge::call(double id, const QString& name, const QJsonArray& args) {
                     if (parked) store->take(s.value.toString());
                     return;
                 }
-                emit self->settled(id, int(s.outcome), s.value.toVariant());
+                emit self->settled(id, int(s.outcome), s.value);
             },
             Qt::QueuedConnection);
     });

@@ -40,8 +40,9 @@ enum class Outcome : int {
 class Bridge : public QObject {
     Q_OBJECT
 public:
-    // Results whose JSON is larger than this travel through the page's scheme.
-    static constexpr qsizetype kDefaultParkThreshold = 64 * 1024;
+    // Results whose JSON is larger than this travel through the page's scheme; below about
+    // 110 KB the channel is the quicker way (bench/bridge).
+    static constexpr qsizetype kDefaultParkThreshold = 128 * 1024;
     // The path under the page's origin where parked results are fetched.
     static constexpr const char* kParkedPath = "/__bridge/";
 

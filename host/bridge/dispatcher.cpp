@@ -26,7 +26,7 @@ void Dispatcher::call(const QString& name, QJsonArray args, Done done) {
     if (pool_.activeThreadCount() >= pool_.maxThreadCount())
         pool_.setMaxThreadCount(pool_.maxThreadCount() + 16);
     pool_.start([op, args = std::move(args), done = std::move(done)]() {
-        Result<QJsonValue> result = QJsonValue();
+        Result<Reply> result = Reply();
         try {
             result = op->invoke(args);
         } catch (const std::exception& e) {

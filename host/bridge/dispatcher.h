@@ -14,7 +14,7 @@ namespace quorvane {
 // next call always gets another.
 class Dispatcher {
 public:
-    using Done = std::function<void(Result<QJsonValue>)>;
+    using Done = std::function<void(Result<Reply>)>;
 
     explicit Dispatcher(OperationTable table, int maxThreads = 64);
     ~Dispatcher();

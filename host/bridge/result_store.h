@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <chrono>
@@ -8,6 +9,8 @@
 #include <map>
 #include <mutex>
 #include <optional>
+
+#include "platform/big_buffer.h"
 
 namespace quorvane {
 
@@ -17,8 +20,11 @@ namespace quorvane {
 class ResultStore {
 public:
     struct Parked {
-        QByteArray body;
+        // Kept in memory that is reused from one large result to the next: fresh pages cost
+        // more to touch than the copy into them.
+        platform::PixelBuffer body;
         QByteArray mimeType;
+        QByteArray bytes() const { return QByteArray(reinterpret_cast<const char*>(body.data()), qsizetype(body.size())); }
     };
     using Clock = std::chrono::steady_clock;
 
@@ -26,7 +32,10 @@ public:
         : timeout_(timeout) {}
 
     // Returns the token (32 hex digits from the system's random source).
-    QString park(QByteArray body, QByteArray mimeType);
+    QString park(platform::PixelBuffer body, QByteArray mimeType);
+    QString park(QByteArrayView body, QByteArray mimeType) {
+        return park(platform::PixelBuffer(body.begin(), body.end()), std::move(mimeType));
+    }
     // The parked result, removed; nothing when unknown, already read or expired.
     std::optional<Parked> take(const QString& token);
     // Drops everything parked longer than the time-out.

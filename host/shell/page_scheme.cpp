@@ -4,12 +4,41 @@
 #include "bridge/result_store.h"
 
 #include <QBuffer>
+#include <QIODevice>
 #include <QFile>
 #include <QFileInfo>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
+#include <algorithm>
+#include <cstring>
+
 namespace quorvane {
+
+namespace {
+
+/// Reads a parked result straight from the memory it was parked in, which it owns until the
+/// request is done with it (the web engine reads it from its own thread; nothing changes it).
+class BlockReader final : public QIODevice {
+public:
+    BlockReader(platform::PixelBuffer block, QObject* parent) : QIODevice(parent), block_(std::move(block)) {}
+    qint64 size() const override { return qint64(block_.size()); }
+    bool isSequential() const override { return false; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        const qint64 n = std::min(maxSize, size() - pos());
+        if (n <= 0) return 0;
+        std::memcpy(data, block_.data() + pos(), std::size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    platform::PixelBuffer block_;
+};
+
+}  // namespace
 
 void registerPageScheme() {
     QWebEngineUrlScheme scheme(kPageScheme);
@@ -51,29 +80,26 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         return;
     }
 
-    QByteArray body;
-    QByteArray type;
     if (path.startsWith(QLatin1String(Bridge::kParkedPath))) {
         auto parked = store_.take(path.mid(qsizetype(qstrlen(Bridge::kParkedPath))));
         if (!parked) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        body = std::move(parked->body);
-        type = std::move(parked->mimeType);
-    } else {
-        QFile file(root_ + path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        body = file.readAll();
-        type = mimeTypeFor(path);
+        auto* device = new BlockReader(std::move(parked->body), job);
+        device->open(QIODevice::ReadOnly);
+        job->reply(parked->mimeType, device);
+        return;
+    }
+    QFile file(root_ + path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
     }
     auto* buffer = new QBuffer(job);
-    buffer->setData(body);
+    buffer->setData(file.readAll());
     buffer->open(QIODevice::ReadOnly);
-    job->reply(type, buffer);
+    job->reply(mimeTypeFor(path), buffer);
 }
 
 }  // namespace quorvane

@@ -71,12 +71,12 @@ TEST(OperationTable, ConvertsArgumentsAndResults) {
         SCOPED_TRACE(c.label);
         const int before = ran;
         auto r = c.op.invoke(args(c.args));
-        ASSERT_EQ(r.ok(), !c.fails) << (r.ok() ? json(r.value()) : r.error().text()).toStdString();
+        ASSERT_EQ(r.ok(), !c.fails) << (r.ok() ? json(r.value().toJson()) : r.error().text()).toStdString();
         if (c.fails) {
             EXPECT_EQ(r.error().text().toStdString(), c.want);
             EXPECT_EQ(ran, before) << "a refused call must not run the operation";
         } else {
-            EXPECT_EQ(json(r.value()).toStdString(), c.want);
+            EXPECT_EQ(json(r.value().toJson()).toStdString(), c.want);
         }
     }
 }
@@ -93,7 +93,7 @@ TEST(OperationTable, ArityComesFromTheSignature) {
     EXPECT_EQ(flag.arity, 0);
     ASSERT_TRUE(add.invoke(args("[2,3]")).ok());
     EXPECT_EQ(obj.n, 5) << "member operations act on the bound object";
-    EXPECT_EQ(flag.invoke(args("[]")).value(), QJsonValue(true));
+    EXPECT_EQ(flag.invoke(args("[]")).value().toJson(), QJsonValue(true));
 }
 
 TEST(ErrorChain, TextNamesWhatFailedAndKeepsTheCause) {

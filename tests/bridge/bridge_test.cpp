@@ -85,14 +85,14 @@ TEST_F(BridgeTest, SmallResultsTravelInTheMessageAndLargeOnesAreParkedOnce) {
     EXPECT_EQ(token.size(), 32);
     auto parked = store.take(token);
     ASSERT_TRUE(parked.has_value());
-    EXPECT_EQ(parked->body, QByteArray(5000, 'x'));
+    EXPECT_EQ(parked->bytes(), QByteArray(5000, 'x'));
     EXPECT_FALSE(store.take(token).has_value()) << "a parked result is read once";
 
     ASSERT_EQ(byId[3].outcome, int(Outcome::ParkedJson));
     auto list = store.take(byId[3].value.toString());
     ASSERT_TRUE(list.has_value());
     EXPECT_EQ(list->mimeType, "application/json");
-    EXPECT_TRUE(list->body.startsWith(R"([{"i":0},{"i":1})"));
+    EXPECT_TRUE(list->bytes().startsWith(R"([{"i":0},{"i":1})"));
 }
 
 TEST_F(BridgeTest, ParkedTextsAreExactUtf8) {
@@ -113,7 +113,7 @@ TEST_F(BridgeTest, ParkedTextsAreExactUtf8) {
         ASSERT_EQ(s.outcome, int(Outcome::ParkedText)) << s.id;
         auto parked = store.take(s.value.toString());
         ASSERT_TRUE(parked.has_value()) << s.id;
-        EXPECT_EQ(parked->body, text.toUtf8()) << s.id;
+        EXPECT_EQ(parked->bytes(), text.toUtf8()) << s.id;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <unistd.h>
 #include <vector>
@@ -28,13 +29,19 @@ struct ProbeRecord {
     QJsonObject toJson() const { return {{"name", name}, {"size", size}, {"flag", flag}}; }
 };
 
-// Deterministic base64-alphabet text of n characters; the page rebuilds it to compare.
+// Deterministic base64-alphabet text of n characters; the page rebuilds it to compare. The
+// last one made is kept, so repeated calls time the bridge rather than the making of the text.
 QString probeText(qint64 n) {
+    static std::mutex mutex;
+    static QString last;
+    std::lock_guard lock(mutex);
+    if (last.size() == n) return last;
     static const char alphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     QByteArray out(n, Qt::Uninitialized);
     for (qint64 i = 0; i < n; ++i) out[i] = alphabet[(i * 7 + i / 64) % 64];
-    return QString::fromLatin1(out);
+    last = QString::fromLatin1(out);
+    return last;
 }
 
 OperationTable probeOperations(App& app, std::atomic<Bridge*>& bridge) {
@@ -101,8 +108,8 @@ int main(int argc, char** argv) {
     const Operation canClose = operation("CanCloseWindow", app, &App::CanCloseWindow);
     hooks.shutdown = [&app, canClose] {
         app.shutdown();
-        const Result<QJsonValue> r = canClose.invoke({});
-        std::printf("after quit: CanCloseWindow -> %s\n", r.ok() && r.value().toBool() ? "true" : "false");
+        const Result<Reply> r = canClose.invoke({});
+        std::printf("after quit: CanCloseWindow -> %s\n", r.ok() && r.value().toJson().toBool() ? "true" : "false");
         std::fflush(stdout);
     };
     hooks.bridgeCreated = [&bridge](Bridge& b) { bridge.store(&b); };

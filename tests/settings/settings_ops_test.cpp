@@ -42,7 +42,7 @@ TEST(SettingsOperations, AreBoundAndRefuseBadPayloadsWithTheirTexts) {
 
     auto loaded = load->invoke(QJsonArray{});
     ASSERT_TRUE(loaded.ok());
-    EXPECT_EQ(loaded.value().toString().toStdString(), "");
+    EXPECT_EQ(loaded.value().toJson().toString().toStdString(), "");
 }
 
 }  // namespace
