@@ -42,11 +42,7 @@ void App::PrepareCapture() {
     if (!shell) return;
     disableWindowTransitions();
     shell->hideWindow();
-    // The screen facility readies itself while the desktop repaints; the grab that follows
-    // then starts warm. Its pixels are thrown away.
-    std::thread warmUp([this] { screenSource().warmUp(); });
     waitWindowsHidden();
-    warmUp.join();
 }
 
 }  // namespace quorvane

@@ -51,10 +51,6 @@ public:
     /// Exactly the rectangle's pixels, every alpha 255, no pointer in them. Safe to call from
     /// several threads at once: each call uses resources of its own.
     virtual CaptureResult captureRect(const ScreenRect& rect) = 0;
-
-    /// Gets ready for captures that are about to come (while the program's windows are being
-    /// hidden, say), so they start from warm resources. Optional; the default does nothing.
-    virtual void warmUp() {}
 };
 
 /// The facility of the running desktop (X11 here).

@@ -3,7 +3,6 @@
 // the capture operations ask of it.
 #include <QStringList>
 
-#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -25,7 +24,6 @@ public:
     std::vector<ScreenRect> displays;
     std::string failWith;  // non-empty: every capture fails with this text
     std::vector<ScreenRect> captured;
-    std::atomic<int> warmUps{0};
 
     explicit FakeScreen(std::vector<ScreenRect> d = {{0, 0, 1920, 1080}}) : displays(std::move(d)) {}
 
@@ -50,8 +48,6 @@ public:
             }
         return out;
     }
-
-    void warmUp() override { ++warmUps; }
 
 private:
     std::mutex mutex_;

@@ -17,13 +17,10 @@ struct Rig {
     App app;
     FakeShell shell;
     FakeWindows* windows;
-    FakeScreen* screen;
     Rig() {
         auto w = std::make_unique<FakeWindows>();
-        auto sc = std::make_unique<FakeScreen>();
         windows = w.get();
-        screen = sc.get();
-        app.setCapturePlatform(std::move(sc), std::move(w));
+        app.setCapturePlatform(std::make_unique<FakeScreen>(), std::move(w));
     }
 };
 
@@ -39,7 +36,6 @@ TEST(PrepareCapture, DoesNothingBeforeStartUp) {
     Rig s;
     s.app.PrepareCapture();
     EXPECT_EQ(s.windows->looks, 0);
-    EXPECT_EQ(s.screen->warmUps, 0);
     EXPECT_TRUE(s.shell.calls().isEmpty());
 }
 
@@ -55,7 +51,6 @@ TEST(PrepareCapture, HidesTheWindowAndWaitsUntilItIsOffScreenThenSettles) {
     };
     const double ms = msOf([&] { s.app.PrepareCapture(); });
     EXPECT_EQ(s.shell.calls(), QStringList{"hide"});
-    EXPECT_EQ(s.screen->warmUps, 1) << "the screen readies itself for the shot while the window goes";
     EXPECT_FALSE(s.app.anyProcessWindowOnScreen());
     EXPECT_GE(ms, 130 + 3 * 8 - 2) << "three 8 ms polls, then the 110 + 20 ms settle";
 }

@@ -112,13 +112,4 @@ TEST_F(X11Grab, GrabsFromSeveralThreadsAtOnceEachGetTheirOwnRectangle) {
     EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(X11Grab, WarmingUpChangesNothingAGrabReturns) {
-    painter_.fill({0, 0, 1280, 800}, 0x445566);
-    screen_->warmUp();
-    painter_.fill({0, 0, 1280, 800}, 0x778899);
-    const platform::CaptureResult shot = screen_->captureRect(screen_->displayBounds(0));
-    ASSERT_TRUE(shot.ok()) << shot.error;
-    EXPECT_EQ(firstOther(shot.image, 0x778899), "");
-}
-
 }  // namespace

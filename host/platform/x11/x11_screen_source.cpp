@@ -3,7 +3,6 @@
 #include <xcb/randr.h>
 #include <xcb/xinerama.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -91,15 +90,6 @@ public:
         }
         if (result.ok() && session->conn.ok()) sessions().put(std::move(session));
         return result;
-    }
-
-    void warmUp() override {
-        // One throw-away grab of the largest display leaves a session ready for it.
-        const std::vector<ScreenRect> all = monitors();
-        const auto largest = std::max_element(all.begin(), all.end(), [](const ScreenRect& a, const ScreenRect& b) {
-            return std::int64_t(a.width()) * a.height() < std::int64_t(b.width()) * b.height();
-        });
-        if (largest != all.end()) captureRect(*largest);
     }
 
 private:

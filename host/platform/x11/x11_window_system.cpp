@@ -41,7 +41,7 @@ bool viewable(xcb_connection_t* conn, xcb_window_t window) {
 xcb_atom_t internAtom(xcb_connection_t* conn, const char* name) {
     XcbPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         conn, xcb_intern_atom(conn, 1, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 QRect toQRect(const ScreenRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
