@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/screen_source.h"
+#include "platform/x11/screen_grab.h"
 #include "support/xvfb_display.h"
 
 using namespace quorvane;
@@ -110,6 +111,27 @@ TEST_F(X11Grab, GrabsFromSeveralThreadsAtOnceEachGetTheirOwnRectangle) {
     left.join();
     right.join();
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(X11Grab, PlainGetImageInStripsReadsWhatSharedMemoryReads) {
+    // Bands 37 rows high in changing colours, so a strip put in the wrong place shows.
+    for (int y = 0, i = 0; y < 800; y += 37, ++i)
+        painter_.fill({0, y, 1280, std::min(800, y + 37)}, 0x10305070u * static_cast<std::uint32_t>(i + 1) & 0xffffff);
+    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+    for (const ScreenRect rect : {ScreenRect{0, 0, 1280, 800}, ScreenRect{13, 5, 1011, 799}}) {
+        std::unique_ptr<platform::x11::ShmSegment> none, segment;
+        const platform::CaptureResult plain = platform::x11::grabRootRect(conn, screen, rect, none, false);
+        const platform::CaptureResult shm = platform::x11::grabRootRect(conn, screen, rect, segment, true);
+        ASSERT_TRUE(plain.ok() && shm.ok()) << plain.error << shm.error;
+        EXPECT_EQ(none, nullptr) << "the plain way makes no shared memory";
+        EXPECT_NE(segment, nullptr);
+        EXPECT_EQ(plain.image.width, rect.width());
+        EXPECT_EQ(plain.image.height, rect.height());
+        EXPECT_TRUE(plain.image.pixels == shm.image.pixels);
+        segment.reset();  // detached before the connection closes
+    }
+    xcb_disconnect(conn);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <new>
 
 #include "platform/x11/xcb_connection.h"
@@ -102,37 +103,54 @@ bool grabShm(xcb_connection_t* conn, xcb_screen_t* screen, const ScreenRect& rec
     return true;
 }
 
-/// Plain GetImage in strips of rows, each strip within the server's request limit.
+/// Plain GetImage in strips of about 1 MB, a few requests in flight at a time so the server
+/// prepares the next strip while this side converts the last. Strips that size also keep the
+/// replies in memory the allocator reuses rather than in fresh pages for every one.
 bool grabPlain(xcb_connection_t* conn, xcb_screen_t* screen, const ScreenRect& rect,
                const PixelFormat& format, std::uint8_t* out, std::string& error) {
     const std::size_t rowBytes =
         (static_cast<std::size_t>(rect.width()) * format.bitsPerPixel + 31) / 32 * 4;  // scanline pad 32
-    const std::size_t maxBytes = std::max<std::size_t>(
-        std::size_t(xcb_get_maximum_request_length(conn)) * 4, 256 * 1024);
-    const int rowsPerStrip = static_cast<int>(std::max<std::size_t>(1, maxBytes / rowBytes));
-    for (int y = 0; y < rect.height(); y += rowsPerStrip) {
+    constexpr std::size_t kStripBytes = std::size_t(1) << 20;
+    constexpr std::size_t kInFlight = 4;
+    const int rowsPerStrip = static_cast<int>(std::max<std::size_t>(1, kStripBytes / rowBytes));
+    const int strips = (rect.height() + rowsPerStrip - 1) / rowsPerStrip;
+
+    std::deque<xcb_get_image_cookie_t> pending;
+    int requested = 0;
+    auto request = [&] {
+        const int y = requested * rowsPerStrip;
         const int rows = std::min(rowsPerStrip, rect.height() - y);
+        pending.push_back(xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
+                                        static_cast<std::int16_t>(rect.left), static_cast<std::int16_t>(rect.top + y),
+                                        static_cast<std::uint16_t>(rect.width()), static_cast<std::uint16_t>(rows),
+                                        kAllPlanes));
+        ++requested;
+    };
+    bool ok = true;
+    for (int strip = 0; strip < strips; ++strip) {
+        while (requested < strips && pending.size() < kInFlight) request();
         xcb_generic_error_t* rawErr = nullptr;
-        XcbPtr<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-            conn,
-            xcb_get_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root,
-                          static_cast<std::int16_t>(rect.left), static_cast<std::int16_t>(rect.top + y),
-                          static_cast<std::uint16_t>(rect.width()), static_cast<std::uint16_t>(rows),
-                          kAllPlanes),
-            &rawErr));
+        XcbPtr<xcb_get_image_reply_t> reply(xcb_get_image_reply(conn, pending.front(), &rawErr));
+        pending.pop_front();
         XcbPtr<xcb_generic_error_t> err(rawErr);
+        const int y = strip * rowsPerStrip;
+        const int rows = std::min(rowsPerStrip, rect.height() - y);
         if (!reply || err) {
             error = "GetImage failed" + (err ? " (X error " + std::to_string(err->error_code) + ")" : std::string());
-            return false;
+            ok = false;
+            break;
         }
         if (static_cast<std::size_t>(xcb_get_image_data_length(reply.get())) < rowBytes * rows) {
             error = "GetImage returned too little data";
-            return false;
+            ok = false;
+            break;
         }
-        convertToRgba(xcb_get_image_data(reply.get()), static_cast<int>(rowBytes), rect.width(), rows,
-                      format, out + static_cast<std::size_t>(y) * rect.width() * 4);
+        convertToRgba(xcb_get_image_data(reply.get()), static_cast<int>(rowBytes), rect.width(), rows, format,
+                      out + static_cast<std::size_t>(y) * rect.width() * 4);
     }
-    return true;
+    // Replies still owed after a failure are collected so the connection stays usable.
+    for (const xcb_get_image_cookie_t& cookie : pending) xcb_discard_reply(conn, cookie.sequence);
+    return ok;
 }
 
 }  // namespace
@@ -218,7 +236,7 @@ void convertToRgba(const std::uint8_t* src, int stride, int width, int rows, con
 }
 
 CaptureResult grabRootRect(xcb_connection_t* conn, xcb_screen_t* screen, const ScreenRect& rect,
-                           std::unique_ptr<ShmSegment>& segment) {
+                           std::unique_ptr<ShmSegment>& segment, bool useShm) {
     CaptureResult result;
     if (rect.empty() || rect.width() > 32767 || rect.height() > 32767 || rect.left < -32768 ||
         rect.top < -32768 || rect.left > 32767 || rect.top > 32767) {
@@ -235,7 +253,7 @@ CaptureResult grabRootRect(xcb_connection_t* conn, xcb_screen_t* screen, const S
     }
     result.image.width = rect.width();
     result.image.height = rect.height();
-    if ((segment || shmAvailable(conn)) && grabShm(conn, screen, rect, format, segment, result.image.pixels.data()))
+    if (useShm && (segment || shmAvailable(conn)) && grabShm(conn, screen, rect, format, segment, result.image.pixels.data()))
         return result;
     if (!grabPlain(conn, screen, rect, format, result.image.pixels.data(), result.error)) result.image = {};
     return result;

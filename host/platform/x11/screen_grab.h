@@ -39,8 +39,9 @@ private:
 /// GetImage otherwise, in strips small enough for one request each. `segment` is the
 /// connection's shared memory from earlier grabs: used when big enough, otherwise replaced by
 /// a new one, which stays there for the next grab (nullptr when shared memory is unusable).
+/// `useShm` false takes the plain way whatever the server offers.
 CaptureResult grabRootRect(xcb_connection_t* conn, xcb_screen_t* screen, const ScreenRect& rect,
-                           std::unique_ptr<ShmSegment>& segment);
+                           std::unique_ptr<ShmSegment>& segment, bool useShm = true);
 
 /// How the server lays out one pixel of the root window's depth.
 struct PixelFormat {
