@@ -10,7 +10,12 @@ rm -rf "$results"; mkdir -p "$results"
 echo "== host tests (CTest)"
 # System tests drive a real X server, window manager and web view; on a busy machine one can
 # miss a start-up deadline, so a failing test gets up to two more runs.
-ctest --test-dir "$build" --output-on-failure --output-junit "$PWD/$results/ctest.xml" -j2 --repeat until-pass:3
+ctest --test-dir "$build" --output-on-failure --output-junit "$PWD/$results/ctest.xml" -j2 --repeat until-pass:3 \
+  | tee "$results/ctest.log"
+# A pass on a second or third run is still a pass, but it is said out loud, not hidden.
+retried=$(grep -E 'Test +#[0-9]+: [^ ]+ .*(Failed|Timeout|Exception)' "$results/ctest.log" \
+  | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*/\1/' | sort -u)
+[[ -n $retried ]] && echo "== failed at least once (a later run may have passed; look into these):" && echo "$retried"
 
 echo "== page unit tests (Vitest)"
 (cd frontend && npx vitest run --reporter=default --reporter=json --outputFile="../$results/vitest.json")
