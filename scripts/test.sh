@@ -13,7 +13,7 @@ echo "== host tests (CTest)"
 ctest --test-dir "$build" --output-on-failure --output-junit "$PWD/$results/ctest.xml" -j2 --repeat until-pass:3 \
   | tee "$results/ctest.log"
 # A pass on a second or third run is still a pass, but it is said out loud, not hidden.
-retried=$(grep -E 'Test +#[0-9]+: [^ ]+ .*(Failed|Timeout|Exception)' "$results/ctest.log" \
+retried=$(grep -E 'Test +#[0-9]+: [^ ]+ .*\*\*\*(Failed|Timeout|Exception)' "$results/ctest.log" \
   | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*/\1/' | sort -u)
 [[ -n $retried ]] && echo "== failed at least once (a later run may have passed; look into these):" && echo "$retried"
 

@@ -28,8 +28,6 @@ public:
     /// The reply as JSON; a text becomes a JSON string.
     QJsonValue toJson() const { return isText_ ? QJsonValue(text_) : json_; }
 
-    friend bool operator==(const Reply& a, const Reply& b) { return a.toJson() == b.toJson(); }
-
 private:
     QJsonValue json_;
     QString text_;

@@ -30,8 +30,8 @@ struct Settlement {
 
 // The text as UTF-8 in reusable memory. Texts of plain ASCII (base64 pictures, most JSON,
 // paths) are their own UTF-8 and are narrowed in one pass; others go through Qt's encoder.
-platform::PixelBuffer utf8Of(const QString& text) {
-    platform::PixelBuffer out(static_cast<std::size_t>(text.size()));
+platform::BigBuffer utf8Of(const QString& text) {
+    platform::BigBuffer out(static_cast<std::size_t>(text.size()));
     const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
     char16_t any = 0;
     for (qsizetype i = 0, n = text.size(); i < n; ++i) {
@@ -40,7 +40,7 @@ platform::PixelBuffer utf8Of(const QString& text) {
     }
     if (any < 0x80) return out;
     const QByteArray utf8 = text.toUtf8();
-    return platform::PixelBuffer(utf8.begin(), utf8.end());
+    return platform::BigBuffer(utf8.begin(), utf8.end());
 }
 
 // Decides how a result travels: small ones inside the channel message, large ones parked for

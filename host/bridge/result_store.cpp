@@ -4,7 +4,7 @@
 
 namespace quorvane {
 
-QString ResultStore::park(platform::PixelBuffer body, QByteArray mimeType) {
+QString ResultStore::park(platform::BigBuffer body, QByteArray mimeType) {
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
     QString token;

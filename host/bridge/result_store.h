@@ -22,7 +22,7 @@ public:
     struct Parked {
         // Kept in memory that is reused from one large result to the next: fresh pages cost
         // more to touch than the copy into them.
-        platform::PixelBuffer body;
+        platform::BigBuffer body;
         QByteArray mimeType;
         QByteArray bytes() const { return QByteArray(reinterpret_cast<const char*>(body.data()), qsizetype(body.size())); }
     };
@@ -32,9 +32,9 @@ public:
         : timeout_(timeout) {}
 
     // Returns the token (32 hex digits from the system's random source).
-    QString park(platform::PixelBuffer body, QByteArray mimeType);
+    QString park(platform::BigBuffer body, QByteArray mimeType);
     QString park(QByteArrayView body, QByteArray mimeType) {
-        return park(platform::PixelBuffer(body.begin(), body.end()), std::move(mimeType));
+        return park(platform::BigBuffer(body.begin(), body.end()), std::move(mimeType));
     }
     // The parked result, removed; nothing when unknown, already read or expired.
     std::optional<Parked> take(const QString& token);

@@ -1,12 +1,9 @@
 #include "image/parallel_deflate.h"
 
-#include "platform/idle_pool.h"
-
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -49,56 +46,25 @@ bool findBounds(const std::uint8_t* stream, std::size_t size, StreamBounds& boun
 
 namespace {
 
-/// A libdeflate compressor of one level. Its hash tables are megabytes of memory, costly to
-/// set up afresh each time, so compressors are kept a while for the next encoding.
-struct Compressor {
-    int level;
-    libdeflate_compressor* handle;
-    explicit Compressor(int l) : level(l), handle(libdeflate_alloc_compressor(l)) {}
-    ~Compressor() {
-        if (handle) libdeflate_free_compressor(handle);
-    }
-    Compressor(const Compressor&) = delete;
-    Compressor& operator=(const Compressor&) = delete;
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
-
-platform::IdlePool<Compressor>& compressors() {
-    static platform::IdlePool<Compressor> pool(std::chrono::seconds(60), 4);
-    return pool;
-}
-
-/// A compressor of `level`, put back for reuse when this goes out of scope.
-class CompressorLease {
-public:
-    explicit CompressorLease(int level)
-        : c_(compressors().takeIf([level](const Compressor& c) { return c.level == level; })) {
-        if (!c_) c_ = std::make_unique<Compressor>(level);
-    }
-    ~CompressorLease() {
-        if (c_->handle) compressors().put(std::move(c_));
-    }
-    CompressorLease(const CompressorLease&) = delete;
-    CompressorLease& operator=(const CompressorLease&) = delete;
-    libdeflate_compressor* get() const { return c_->handle; }
-
-private:
-    std::unique_ptr<Compressor> c_;
-};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorDeleter>;
 
 /// One piece compressed as raw deflate, and for every piece but the last, its bounds.
 struct Piece {
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
     bool last = false;
-    platform::PixelBuffer out;
+    platform::BigBuffer out;
     std::size_t outSize = 0;
     deflate_splice::StreamBounds bounds;
     bool ok = false;
 };
 
 void compressPiece(Piece& piece, int level) {
-    CompressorLease compressor(level);
-    if (!compressor.get()) return;
+    const Compressor compressor(libdeflate_alloc_compressor(level));
+    if (!compressor) return;
     piece.out.resize(libdeflate_deflate_compress_bound(compressor.get(), piece.size));
     piece.outSize =
         libdeflate_deflate_compress(compressor.get(), piece.data, piece.size, piece.out.data(), piece.out.size());
@@ -136,10 +102,10 @@ std::uint8_t* appendPiece(std::uint8_t* dst, Piece& p) {
     return dst + 4;
 }
 
-platform::PixelBuffer compressWhole(const std::uint8_t* data, std::size_t size, int level) {
-    CompressorLease compressor(level);
-    if (!compressor.get()) return {};
-    platform::PixelBuffer out(libdeflate_zlib_compress_bound(compressor.get(), size));
+platform::BigBuffer compressWhole(const std::uint8_t* data, std::size_t size, int level) {
+    const Compressor compressor(libdeflate_alloc_compressor(level));
+    if (!compressor) return {};
+    platform::BigBuffer out(libdeflate_zlib_compress_bound(compressor.get(), size));
     const std::size_t n = libdeflate_zlib_compress(compressor.get(), data, size, out.data(), out.size());
     if (n == 0) return {};
     out.resize(n);
@@ -151,7 +117,7 @@ constexpr std::size_t kMinPiece = 256 * 1024;
 
 }  // namespace
 
-platform::PixelBuffer zlibCompress(const std::uint8_t* data, std::size_t size, int level, unsigned pieces) {
+platform::BigBuffer zlibCompress(const std::uint8_t* data, std::size_t size, int level, unsigned pieces) {
     pieces = static_cast<unsigned>(std::min<std::size_t>(pieces, size / kMinPiece));
     if (pieces < 2) return compressWhole(data, size, level);
 
@@ -185,7 +151,7 @@ platform::PixelBuffer zlibCompress(const std::uint8_t* data, std::size_t size, i
     // Two bytes of zlib header, the pieces one after another, four bytes of Adler-32.
     std::size_t total = 2 + 4;
     for (const Piece& p : parts) total += joinedSize(p);
-    platform::PixelBuffer out(total);
+    platform::BigBuffer out(total);
     out[0] = 0x78;  // deflate, 32 KB window
     out[1] = 0x5e;  // no preset dictionary; check bits for this pair
     std::uint8_t* dst = out.data() + 2;

@@ -14,7 +14,7 @@ namespace quorvane::image {
 
 /// The zlib stream (header, deflate data, Adler-32) of `size` bytes at `data`, compressed with
 /// libdeflate at `level` in up to `pieces` pieces at once. Empty on failure.
-platform::PixelBuffer zlibCompress(const std::uint8_t* data, std::size_t size, int level, unsigned pieces);
+platform::BigBuffer zlibCompress(const std::uint8_t* data, std::size_t size, int level, unsigned pieces);
 
 namespace deflate_splice {
 /// Where a raw deflate stream's last block header starts and where the stream ends, in bits

@@ -128,7 +128,7 @@ PngResult encodePng(const platform::RgbaImage& image, const PngOptions& options)
     const std::size_t h = static_cast<std::size_t>(image.height);
     const std::size_t rowBytes = w * 3;
     try {
-        platform::PixelBuffer filtered((rowBytes + 1) * h);
+        platform::BigBuffer filtered((rowBytes + 1) * h);
         // Rows filter independently of each other's results, so two threads share the work;
         // deflate is split over every core.
         const std::size_t half = h / 2;
@@ -147,7 +147,7 @@ PngResult encodePng(const platform::RgbaImage& image, const PngOptions& options)
         if (second.joinable()) second.join();
         if (failure) std::rethrow_exception(failure);
 
-        const platform::PixelBuffer zlib = zlibCompress(filtered.data(), filtered.size(), options.level,
+        const platform::BigBuffer zlib = zlibCompress(filtered.data(), filtered.size(), options.level,
                                                         std::max(1u, std::thread::hardware_concurrency()));
         if (zlib.empty() || zlib.size() > 0x7fffffff) {
             result.error = "deflate failed";

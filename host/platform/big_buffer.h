@@ -48,7 +48,7 @@ struct BigBufferAllocator {
     bool operator==(const BigBufferAllocator<U>&) const { return true; }
 };
 
-/// Bytes of a picture or of its encoding.
-using PixelBuffer = std::vector<std::uint8_t, BigBufferAllocator<std::uint8_t>>;
+/// Large byte blocks: pictures, their encodings, large results on their way to the page.
+using BigBuffer = std::vector<std::uint8_t, BigBufferAllocator<std::uint8_t>>;
 
 }  // namespace quorvane::platform

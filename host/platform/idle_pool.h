@@ -102,9 +102,7 @@ private:
             expired.clear();
             lock.lock();
         }
-        std::deque<Entry> rest = std::move(idle_);
-        idle_.clear();
-        lock.unlock();
+        // What still waits is destroyed with the pool.
     }
 
     const std::chrono::milliseconds keep_;

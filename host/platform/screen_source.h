@@ -28,7 +28,7 @@ struct ScreenRect {
 struct RgbaImage {
     int width = 0;
     int height = 0;
-    PixelBuffer pixels;  // width * height * 4 bytes
+    BigBuffer pixels;  // width * height * 4 bytes
 };
 
 /// The outcome of a capture: the picture, or the text of the step that failed.

@@ -21,7 +21,7 @@ namespace {
 /// request is done with it (the web engine reads it from its own thread; nothing changes it).
 class BlockReader final : public QIODevice {
 public:
-    BlockReader(platform::PixelBuffer block, QObject* parent) : QIODevice(parent), block_(std::move(block)) {}
+    BlockReader(platform::BigBuffer block, QObject* parent) : QIODevice(parent), block_(std::move(block)) {}
     qint64 size() const override { return qint64(block_.size()); }
     bool isSequential() const override { return false; }
 
@@ -35,7 +35,7 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-    platform::PixelBuffer block_;
+    platform::BigBuffer block_;
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "app/app.h"
-#include "fake_shell.h"
+#include "app/fake_shell.h"
 
 #include <gtest/gtest.h>
 

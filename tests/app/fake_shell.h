@@ -1,10 +1,7 @@
 #pragma once
 
 #include "shell/shell.h"
-
-#include <QStringList>
-
-#include <mutex>
+#include "support/call_log.h"
 
 namespace quorvane::testing {
 
@@ -32,18 +29,11 @@ public:
     }
     QWidget* mainWindow() override { return nullptr; }
 
-    QStringList calls() const {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
+    QStringList calls() const { return log_.calls(); }
 
 private:
-    void record(const QString& call) {
-        std::lock_guard lock(mutex_);
-        calls_ << call;
-    }
-    mutable std::mutex mutex_;
-    QStringList calls_;
+    void record(const QString& call) { log_.record(call); }
+    CallLog log_;
 };
 
 }  // namespace quorvane::testing

@@ -8,6 +8,7 @@
 
 #include "platform/screen_source.h"
 #include "platform/window_system.h"
+#include "support/call_log.h"
 
 namespace quorvane::testing {
 
@@ -96,10 +97,7 @@ public:
     }
     platform::ActiveWindowFrame activeWindowFrame() override { return active; }
 
-    QStringList calls() const {
-        std::lock_guard lock(mutex_);
-        return calls_;
-    }
+    QStringList calls() const { return log_.calls(); }
     void setOnScreen(std::set<platform::WindowHandle> s) {
         std::lock_guard lock(mutex_);
         onScreen = std::move(s);
@@ -107,12 +105,9 @@ public:
     int looks = 0;
 
 private:
-    void record(const QString& c) {
-        std::lock_guard lock(mutex_);
-        calls_ << c;
-    }
-    mutable std::mutex mutex_;
-    QStringList calls_;
+    void record(const QString& c) { log_.record(c); }
+    std::mutex mutex_;
+    CallLog log_;
 };
 
 }  // namespace quorvane::testing

@@ -12,7 +12,7 @@ using namespace quorvane;
 namespace {
 
 platform::RgbaImage pattern(int w, int h) {
-    platform::RgbaImage img{w, h, platform::PixelBuffer(std::size_t(w) * h * 4)};
+    platform::RgbaImage img{w, h, platform::BigBuffer(std::size_t(w) * h * 4)};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             std::uint8_t* p = img.pixels.data() + (std::size_t(y) * w + x) * 4;
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PngRoundTrip,
                                            PngCase{901, 480, {}}));
 
 TEST(PngEncoder, RejectsPicturesWhoseSizeDoesNotMatchTheirPixels) {
-    platform::RgbaImage bad{10, 10, platform::PixelBuffer(10 * 9 * 4)};
+    platform::RgbaImage bad{10, 10, platform::BigBuffer(10 * 9 * 4)};
     EXPECT_EQ(image::encodePng(bad).error, "invalid picture size 10x10");
     EXPECT_FALSE(image::encodePng(platform::RgbaImage{}).ok());
 }

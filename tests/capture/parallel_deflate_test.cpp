@@ -14,7 +14,7 @@ using namespace quorvane;
 
 namespace {
 
-std::vector<std::uint8_t> inflateAll(const platform::PixelBuffer& z, std::size_t expected) {
+std::vector<std::uint8_t> inflateAll(const platform::BigBuffer& z, std::size_t expected) {
     std::vector<std::uint8_t> out(expected + 1);
     uLongf size = out.size();
     if (uncompress(out.data(), &size, z.data(), z.size()) != Z_OK) return {};
@@ -51,7 +51,7 @@ class ZlibCompress : public ::testing::TestWithParam<SpliceCase> {};
 TEST_P(ZlibCompress, SplicedStreamDecodesToTheInput) {
     const auto [content, size, pieces, level] = GetParam();
     const std::vector<std::uint8_t> data = make(content, size);
-    const platform::PixelBuffer z = image::zlibCompress(data.data(), data.size(), level, pieces);
+    const platform::BigBuffer z = image::zlibCompress(data.data(), data.size(), level, pieces);
     ASSERT_FALSE(z.empty());
     EXPECT_EQ(z[0], 0x78);
     EXPECT_EQ(inflateAll(z, data.size()), data);

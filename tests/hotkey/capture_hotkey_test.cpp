@@ -1,7 +1,7 @@
 // SetCaptureHotkey and its companions over a fake key-grab facility: what is registered,
 // what a failure leaves behind, and the event every press sends.
 #include "app/app.h"
-#include "../app/fake_shell.h"
+#include "app/fake_shell.h"
 
 #include <gtest/gtest.h>
 

@@ -23,8 +23,15 @@ class Item:
     """The program's StatusNotifierItem as a tray host reaches it."""
 
     def __init__(self, desk, service):
+        self.service = service
         self.bus = dbus.bus.BusConnection(desk.env['DBUS_SESSION_BUS_ADDRESS'])
         self.obj = self.bus.get_object(service, '/StatusNotifierItem')
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
 
     def prop(self, name):
         return self.obj.Get(ITEM, name, dbus_interface=PROPS)
@@ -60,6 +67,12 @@ def started(desk, with_tray=True):
     return host, app, page
 
 
+def registered_item(desk, host):
+    """The first item the tray host saw register, once there is one (use it in a with block)."""
+    wait_for(host.registered, 20, what='the item registered')
+    return Item(desk, host.registered()[0])
+
+
 def hide(app, page):
     page.settle('App.HideToTray()')
     wait_for(lambda: not app.viewable(), 10, what='the window hidden')
@@ -69,9 +82,7 @@ class TrayItem(unittest.TestCase):
     def test_item_registers_with_its_icon_tooltip_and_menu(self):
         with Desktop() as desk:
             host, app, page = started(desk)
-            wait_for(host.registered, 20, what='the item registered')
-            item = Item(desk, host.registered()[0])
-            try:
+            with registered_item(desk, host) as item:
                 tooltip = item.prop('ToolTip')
                 self.assertEqual(str(tooltip[2]), 'Quorvane — скриншоты')
                 sizes = sorted(int(w) for w, h, data in item.prop('IconPixmap') if len(data) == 4 * w * h)
@@ -82,15 +93,11 @@ class TrayItem(unittest.TestCase):
                 window_icon = desk.prop(app.window(), '_NET_WM_ICON')
                 for size in (16, 32, 48, 128):
                     self.assertIn(f'Icon ({size} x {size})', window_icon)
-            finally:
-                item.close()
 
     def test_two_activations_show_the_window_only_within_500_ms(self):
         with Desktop() as desk:
             host, app, page = started(desk)
-            wait_for(host.registered, 20, what='the item registered')
-            item = Item(desk, host.registered()[0])
-            try:
+            with registered_item(desk, host) as item:
                 hide(app, page)
                 item.activate()
                 time.sleep(0.4)
@@ -103,8 +110,6 @@ class TrayItem(unittest.TestCase):
                 item.activate()
                 time.sleep(1.0)
                 self.assertFalse(app.viewable(), 'a pair 600 ms apart shows nothing')
-            finally:
-                item.close()
 
     def test_icon_comes_back_when_the_tray_host_restarts_and_closes_follow_it(self):
         with Desktop() as desk:
@@ -136,10 +141,7 @@ class TrayMenu(unittest.TestCase):
     def test_capture_item_starts_the_capture_flow_and_quit_ends_the_program(self):
         with Desktop() as desk:
             host, app, page = started(desk)
-            wait_for(host.registered, 20, what='the item registered')
-            service = host.registered()[0]
-            item = Item(desk, service)
-            try:
+            with registered_item(desk, host) as item:
                 count_capture_events(page)
                 hide(app, page)
                 item.click('Снимок')
@@ -149,16 +151,12 @@ class TrayMenu(unittest.TestCase):
 
                 item.click('Выход')
                 self.assertEqual(app.wait_exit(), 0)
-                wait_for(lambda: service in host.gone(), 10, what='the item removed')
-            finally:
-                item.close()
+                wait_for(lambda: item.service in host.gone(), 10, what='the item removed')
 
     def test_show_and_about_items(self):
         with Desktop() as desk:
             host, app, page = started(desk)
-            wait_for(host.registered, 20, what='the item registered')
-            item = Item(desk, host.registered()[0])
-            try:
+            with registered_item(desk, host) as item:
                 count_capture_events(page)
                 hide(app, page)
                 item.click('Развернуть')
@@ -171,8 +169,6 @@ class TrayMenu(unittest.TestCase):
                 wait_for(app.viewable, 10, what='the window shown')
                 wait_for(lambda: page.evaluate(
                     "!document.getElementById('aboutModal').classList.contains('hidden')"), 10, what='the about dialog')
-            finally:
-                item.close()
 
 
 class NoTray(unittest.TestCase):

@@ -66,6 +66,15 @@ async function ctrlWheel(page: Page, times: number, dy: number): Promise<void> {
   await page.keyboard.up('Control');
 }
 
+/** A 400×300 picture zoomed in four steps under the pointer at its centre (returned). */
+async function openZoomedIn(page: Page): Promise<{ x: number; y: number }> {
+  await openWithPicture(page, 400, 300);
+  const p = await at(page, 200, 150);
+  await page.mouse.move(p.x, p.y);
+  await ctrlWheel(page, 4, -100);
+  return p;
+}
+
 const zoomPercent = async (page: Page) => Number((await zoomText(page))!.match(/(\d+)%/)![1]);
 
 test('Ctrl+wheel zooms by 12 % per event, anchored under the pointer, and stops at 15 %', async ({ page }) => {
@@ -87,12 +96,7 @@ test('Ctrl+wheel zooms by 12 % per event, anchored under the pointer, and stops 
 });
 
 test('the wheel alone scrolls and never zooms; with Shift it scrolls sideways', async ({ page }) => {
-  await openWithPicture(page, 400, 300);
-  const p = await at(page, 200, 150);
-  await page.mouse.move(p.x, p.y);
-  await page.keyboard.down('Control');
-  for (let i = 0; i < 4; i++) await page.mouse.wheel(0, -100);
-  await page.keyboard.up('Control');
+  const p = await openZoomedIn(page);
   const zoomed = await zoomText(page);
   const v0 = await view(page);
   await page.mouse.wheel(0, 60);
@@ -106,12 +110,7 @@ test('the wheel alone scrolls and never zooms; with Shift it scrolls sideways', 
 });
 
 test('dragging empty canvas with the select tool pans: the picture follows the pointer', async ({ page }) => {
-  await openWithPicture(page, 400, 300);
-  const p = await at(page, 200, 150);
-  await page.mouse.move(p.x, p.y);
-  await page.keyboard.down('Control');
-  for (let i = 0; i < 4; i++) await page.mouse.wheel(0, -100);
-  await page.keyboard.up('Control');
+  const p = await openZoomedIn(page);
   await settle(page);
   const v0 = await view(page);
   await page.mouse.move(p.x, p.y);
