@@ -96,7 +96,7 @@ test('Ctrl+wheel zooms by 12 % per event, anchored under the pointer, and stops 
 });
 
 test('the wheel alone scrolls and never zooms; with Shift it scrolls sideways', async ({ page }) => {
-  const p = await openZoomedIn(page);
+  await openZoomedIn(page);
   const zoomed = await zoomText(page);
   const v0 = await view(page);
   await page.mouse.wheel(0, 60);
