@@ -3,8 +3,8 @@
 import { callHost, errorText, hasHostOp } from '../host/bridge';
 import type { Monitor } from '../host/types';
 import { loadEditorImage } from '../editor';
-import { setStatus } from '../ui/status';
-import { showToast } from '../ui/toast';
+import { setStatus } from '../base/status';
+import { showToast } from '../base/toast';
 import { afterCapture } from './after';
 import { chooseCaptureMode, type CaptureMode } from './mode';
 import { showMonitorPicker } from './picker';

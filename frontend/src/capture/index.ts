@@ -1,6 +1,6 @@
 // The capture flow: sets up its handlers and provides the startCapture action.
-import { provideActions } from '../ui/actions';
-import { byId } from '../ui/dom';
+import { provideActions } from '../base/actions';
+import { byId } from '../base/dom';
 import { startCapture } from './flow';
 import { installMonitorPicker } from './picker';
 

@@ -1,5 +1,5 @@
 // The mode chooser for a single display: whole display, a region, or nothing.
-import { byId, hideElement, showElement } from '../ui/dom';
+import { byId, hideElement, showElement } from '../base/dom';
 
 export type CaptureMode = 'full' | 'region';
 

@@ -1,6 +1,6 @@
 // The display picker: one item per display with its thumbnail and two actions.
 import type { Monitor } from '../host/types';
-import { byId, hideElement, showElement } from '../ui/dom';
+import { byId, hideElement, showElement } from '../base/dom';
 import type { CaptureMode } from './mode';
 
 export type PickHandler = (index: number, shot: string, mode: CaptureMode) => void;

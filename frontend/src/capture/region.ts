@@ -1,6 +1,6 @@
 // The region overlay: shows the picture already taken over the whole page, lets the user
 // drag a rectangle and cuts that part out of the full-resolution picture.
-import { byId, hideElement, showElement } from '../ui/dom';
+import { byId, hideElement, showElement } from '../base/dom';
 import { fitRect, selectionInPicture, selectionRect, type Fit, type Point, type Rect } from './geometry';
 
 export const DIM_COLOUR = 'rgba(15, 23, 42, 0.55)';

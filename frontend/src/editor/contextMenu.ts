@@ -1,6 +1,6 @@
 // The shape context menu: edit, duplicate, delete.
 import { ed, baseImage, currentBrush, findShape, takeShapeId } from './state';
-import { byId, show, isShown } from './dom';
+import { byId, show, isShown } from '../base/dom';
 import { offsetCopy, topShapeAt } from './geometry';
 import { cloneShape } from './shapes';
 import { measureTextLine, redraw } from './render';

@@ -1,12 +1,12 @@
 // The document and its undo history: recording, restoring, undo and redo, clearing, and
 // making a decoded picture the new document.
 import { ed, history, baseImage, baseSource, setBase } from './state';
-import { byId } from './dom';
+import { byId } from '../base/dom';
 import { restoreParts } from './history';
 import { cloneShapes } from './shapes';
 import { redraw } from './render';
 import { refit } from './view';
-import { showToast } from './feedback';
+import { showToast } from '../base/toast';
 
 export function updateUndoButtons(): void {
   const undoBtn = byId<HTMLButtonElement>('undoBtn');

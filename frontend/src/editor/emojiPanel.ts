@@ -1,6 +1,6 @@
 // The emoji panel: chooses the emoji of new smile shapes (and of a selected smile).
 import { ed, selectedShape } from './state';
-import { byId, show, isShown } from './dom';
+import { byId, show, isShown } from '../base/dom';
 import { EMOJI_LIST } from './inspectorRules';
 import { redraw } from './render';
 import { pushSnapshot } from './document';

@@ -1,6 +1,6 @@
 // The annotation editor: sets up its element handlers and hands its actions to the page's
 // routers. Other features use the editor through the exports below.
-import { provideActions } from '../ui/actions';
+import { provideActions } from '../base/actions';
 import { redo, undo, updateUndoButtons, clearAnnotations } from './document';
 import { redraw } from './render';
 import { clearSelection, fillShortcutLabels, installToolbar, selectTool, toolFromShortcut } from './tools';
@@ -11,7 +11,7 @@ import { installPointer } from './pointer';
 import { installLoading } from './loading';
 import { installInspector } from './inspector';
 import { installInlineEditor } from './inlineEditor';
-import { byId } from './dom';
+import { byId } from '../base/dom';
 
 export { loadEditorImage } from './loading';
 export { baseImage, editorCanvas } from './state';

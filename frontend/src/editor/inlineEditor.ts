@@ -1,6 +1,6 @@
 // The inline text editor: edits an existing text shape in place, over the canvas.
 import { ed, editorCanvas, findShape } from './state';
-import { byId, show } from './dom';
+import { byId, show } from '../base/dom';
 import { boundsOf, redraw } from './render';
 import { pushSnapshot } from './document';
 import type { TextShape } from './shapes';

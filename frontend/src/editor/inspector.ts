@@ -1,7 +1,7 @@
 // The shape inspector: a floating panel over the selected shape that edits its properties.
 // Live input redraws (once per frame for sliders); a finished edit records one snapshot.
 import { ed, baseImage, baseSource, editorCanvas, history, selectedShape } from './state';
-import { byId, show } from './dom';
+import { byId, show } from '../base/dom';
 import { boundsOf, redraw, scheduleRedraw } from './render';
 import { pushSnapshot } from './document';
 import { shapeOpacity, type Shape } from './shapes';

@@ -1,11 +1,12 @@
 // How a picture becomes the document: from the host (capture, history), from a file on
 // disk, or as the result of a crop.
 import { ed, editorCanvas } from './state';
-import { byId } from './dom';
+import { byId } from '../base/dom';
 import { becomeDocument, decodePicture } from './document';
 import { context2d, redraw } from './render';
 import { cropRect } from './geometry';
-import { setStatus, showToast } from './feedback';
+import { setStatus } from '../base/status';
+import { showToast } from '../base/toast';
 import type { Point } from './shapes';
 
 export const LOAD_FAILED = 'Не удалось загрузить снимок';

@@ -15,7 +15,7 @@ import { backToSelect, clearSelection } from './tools';
 import { applyCrop } from './loading';
 import { scrollContainer } from './view';
 import { askText } from './textDialog';
-import { setStatus } from './feedback';
+import { setStatus } from '../base/status';
 
 /** A drag shorter than this in both directions adds nothing. */
 export const MIN_DRAG = 3;

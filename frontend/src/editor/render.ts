@@ -1,7 +1,7 @@
 // Drawing the document on the editor canvas: the full redraw, each shape kind, blur
 // pixelation, the draft preview and the selection frame. Nothing is cached between redraws.
 import { ed, baseImage, editorCanvas, findShape, type Draft } from './state';
-import { byId } from './dom';
+import { byId } from '../base/dom';
 import { shapeBounds, type MeasureText } from './geometry';
 import {
   assertNever, isSegment, shapeOpacity, textLines, DEFAULT_EMOJI, TEXT_LINE_HEIGHT,

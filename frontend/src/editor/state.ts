@@ -2,7 +2,7 @@
 // Everything runs on the page's single thread; every change is followed by a redraw.
 import { SnapshotHistory } from './history';
 import { DEFAULT_COLOR, DEFAULT_EMOJI, DEFAULT_SIZE, type Brush, type Shape } from './shapes';
-import { byId } from './dom';
+import { byId } from '../base/dom';
 
 /** A preview of a shape being drawn (never part of the document). */
 export type Draft =

@@ -1,5 +1,5 @@
 // The text dialog that asks for the text of a new text shape.
-import { byId, show } from './dom';
+import { byId, show } from '../base/dom';
 
 export const TEXT_LIMIT = 500;
 

@@ -1,13 +1,13 @@
 // The tool table and tool switching. Tools are one-shot: a finished shape or crop returns
 // the editor to the select tool.
 import { ed, TOOLS, type ToolName } from './state';
-import { byId } from './dom';
+import { byId } from '../base/dom';
 import { redraw } from './render';
 import { hideContextMenu } from './contextMenu';
 import { hideInspector } from './inspector';
 import { closeInlineEditor } from './inlineEditor';
 import { hideSmilePanel, toggleSmilePanel } from './emojiPanel';
-import { setStatus } from './feedback';
+import { setStatus } from '../base/status';
 
 /** Ctrl+digit of each tool but select. */
 export const TOOL_DIGITS: Readonly<Partial<Record<ToolName, string>>> = {

@@ -1,9 +1,9 @@
 // The view of the canvas: zoom, the scroll area around it, fitting, wheel zoom and scroll.
 // The zoom only changes the canvas element's displayed size; its pixels stay the picture's.
 import { ed, baseImage, editorCanvas } from './state';
-import { byId } from './dom';
+import { byId } from '../base/dom';
 import { clampZoom, displaySize, fitZoom } from './geometry';
-import { setStatus } from './feedback';
+import { setStatus } from '../base/status';
 
 export const WHEEL_ZOOM_FACTOR = 1.12;
 const FILL_MARGIN = 8;

@@ -1,5 +1,5 @@
 // The hotkey field of the settings dialog: it records key presses instead of taking text.
-import { showToast } from '../ui/toast';
+import { showToast } from '../base/toast';
 import { settings } from '../settings/settings';
 import { hotkeyFromKeyEvent, normalizeHotkey } from './hotkey';
 

@@ -1,6 +1,6 @@
 // The settings dialog's own buttons. It has no Escape key and no click-outside closing;
 // closing keeps unsaved edits in the fields for the next "Сохранить".
-import { showToast } from '../ui/toast';
+import { showToast } from '../base/toast';
 import { applySettingsDialog } from './settings';
 
 export function installSettingsDialog(): void {

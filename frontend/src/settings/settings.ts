@@ -3,7 +3,7 @@
 // storage carries the settings where there is no file or it cannot be read or written.
 import { callHost, errorText, hostOp } from '../host/bridge';
 import { DEFAULT_HOTKEY, normalizeHotkey } from '../hotkey/hotkey';
-import { showToast } from '../ui/toast';
+import { showToast } from '../base/toast';
 
 export const THEMES = ['dark', 'light', 'midnight', 'sunset', 'forest', 'royal', 'graphite'] as const;
 export const FORMATS = ['png', 'jpeg', 'webp'] as const;

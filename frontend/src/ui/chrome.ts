@@ -1,8 +1,8 @@
 // Window chrome drawn by the page (the window is frameless), the tray and quit buttons, the
 // about dialog and the host's three events.
 import { callHost, minimiseWindow, onHostEvent, requestQuit, toggleMaximise } from '../host/bridge';
-import { actions } from './actions';
-import { on } from './dom';
+import { actions } from '../base/actions';
+import { on } from '../base/dom';
 
 function aboutModal(): HTMLElement | null {
   return document.getElementById('aboutModal');

@@ -1,9 +1,9 @@
 // The page shell: window chrome, status line, toasts, routers, settings, start-up.
-import { actions } from './actions';
+import { actions } from '../base/actions';
 import { installChrome } from './chrome';
 import { routeKey } from './keyRouter';
 import { pageMouseRouterDeps, routeMouseDown } from './mouseRouter';
-import { setStatus, STATUS_READY } from './status';
+import { setStatus, STATUS_READY } from '../base/status';
 import { isTypingTarget } from './typing';
 import { installHotkeyField } from '../hotkey/field';
 import { normalizeHotkey } from '../hotkey/hotkey';
@@ -16,8 +16,8 @@ import {
   storeSettings,
 } from '../settings/settings';
 
-export { setStatus } from './status';
-export { showToast } from './toast';
+export { setStatus } from '../base/status';
+export { showToast } from '../base/toast';
 export { isTypingTarget } from './typing';
 
 function installKeyRouter(): void {

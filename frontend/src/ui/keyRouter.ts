@@ -1,7 +1,7 @@
 // The document's key router. Rules are tried in order and the first that applies takes the
 // press; the order matters: with the default hotkey Ctrl+Shift+S the save rule comes before
 // the capture hotkey, so a press inside the page saves.
-import type { PageActions } from './actions';
+import type { PageActions } from '../base/actions';
 import { matchesHotkey, type KeyPress } from '../hotkey/hotkey';
 
 export interface RoutedKey extends KeyPress {

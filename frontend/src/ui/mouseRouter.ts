@@ -1,6 +1,6 @@
 // The document's mouse-press router: closes the context menu on a press outside it and drops
 // the shape selection on a press outside the editor's own controls.
-import type { PageActions } from './actions';
+import type { PageActions } from '../base/actions';
 
 /** The DOM parts the router reads; plain elements in the page. */
 export interface MouseRouterDeps {

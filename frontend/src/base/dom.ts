@@ -1,5 +1,6 @@
-// Element lookup by id. Every handler is set up only when its element exists, so a page
-// without some element (or a test fixture) still starts.
+// Element lookup and showing. Handlers are set up only when their element exists, so a page
+// without some element (or a test fixture) still starts; each caller decides what a missing
+// element means.
 export function byId<T extends HTMLElement = HTMLElement>(id: string): T | null {
   return document.getElementById(id) as T | null;
 }
@@ -18,4 +19,12 @@ export function showElement(el: Element | null): void {
 
 export function hideElement(el: Element | null): void {
   el?.classList.add('hidden');
+}
+
+export function show(el: Element | null, visible: boolean): void {
+  el?.classList.toggle('hidden', !visible);
+}
+
+export function isShown(el: Element | null): boolean {
+  return !!el && !el.classList.contains('hidden');
 }
