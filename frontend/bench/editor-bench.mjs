@@ -67,7 +67,7 @@ function loadPicture(page, w, h) {
 function addShapes(page, w, h) {
   return page.evaluate(([w, h]) => {
     const b = window.__editorBench;
-    const { ed } = b.state;
+    const doc = b.document;
     const brush = { color: '#ff4d4f', size: 4 };
     const kinds = ['arrow', 'line', 'rect', 'ellipse', 'marker', 'step', 'smile', 'text', 'rect'];
     const sx = w / 1920, sy = h / 1080;
@@ -75,22 +75,22 @@ function addShapes(page, w, h) {
     for (let i = 0; i < 50; i++) {
       const x = (80 + (i % 10) * 170) * sx, y = (80 + Math.floor(i / 10) * 190) * sy;
       const p = { x, y }, q = { x: x + 140 * sx, y: y + 120 * sy };
-      const id = ed.nextShapeId++;
+      const id = doc.nextShapeId++;
       let s;
       if (i % 10 === 4) { s = b.makeDragShape('blur', id, p, { x: x + 300 * sx, y: y + 200 * sy }, brush); blurs++; }
       else {
         const k = kinds[i % kinds.length];
         if (k === 'marker') s = b.makeMarker(id, Array.from({ length: 60 }, (_, j) => [x + j * 2.3 * sx, y + Math.sin(j / 5) * 40 * sy]), brush);
-        else if (k === 'step') s = b.makeStep(id, p, ed.stepCounter++, brush);
+        else if (k === 'step') s = b.makeStep(id, p, doc.stepCounter++, brush);
         else if (k === 'smile') s = b.makeSmile(id, p, '😎', brush);
         else if (k === 'text') s = b.makeText(id, p, 'Важно проверить\nэтот участок', brush);
         else s = b.makeDragShape(k, id, p, q, brush);
       }
-      ed.shapes.push(s);
+      doc.shapes.push(s);
     }
     b.pushSnapshot();
     b.redraw();
-    return { shapes: ed.shapes.length, blurs };
+    return { shapes: doc.shapes.length, blurs };
   }, [w, h]);
 }
 
@@ -183,13 +183,13 @@ console.log('== editor memory: 25 edits on a 3840×2160 picture');
   const one = Math.max(1, m1 - m0);
   const edit = (n) => page.evaluate((n) => {
     const b = window.__editorBench;
-    const { ed } = b.state;
+    const doc = b.document;
     for (let i = 0; i < n; i++) {
-      ed.shapes.push(b.makeStep(ed.nextShapeId++, { x: 100 + ed.shapes.length * 40, y: 200 }, ed.stepCounter++, { color: '#ff4d4f', size: 4 }));
+      doc.shapes.push(b.makeStep(doc.nextShapeId++, { x: 100 + doc.shapes.length * 40, y: 200 }, doc.stepCounter++, { color: '#ff4d4f', size: 4 }));
       b.pushSnapshot();
       b.redraw();
     }
-    return b.state.history.length;
+    return b.document.history.length;
   }, n);
   await page.evaluate(() => window.__editorBench.loadEditorImage(window.__addr));
   await edit(1);
@@ -197,7 +197,7 @@ console.log('== editor memory: 25 edits on a 3840×2160 picture');
   const snapshots = await edit(24);
   const m3 = await rendererPss();
   // The same history kept as full snapshot texts, for comparison.
-  await page.evaluate(() => { window.__texts = window.__editorBench.state.history.texts(); });
+  await page.evaluate(() => { window.__texts = window.__editorBench.document.history.texts(); });
   const m4 = await rendererPss();
   console.log(`address: ${mb(len)} of text; one copy in the page costs ${mb(one)}`);
   console.log(`load + 1 edit: +${mb(m2 - m1)} (decoded picture and canvas); 24 more edits (${snapshots} snapshots): ` +

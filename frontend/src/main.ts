@@ -5,7 +5,7 @@ import { installEditor } from './editor';
 import { installCapture } from './capture';
 import { installShell, initPage } from './ui';
 
-installEditor();
-installCapture();
+export const editor = installEditor();
+installCapture(editor);
 installShell();
 void initPage();

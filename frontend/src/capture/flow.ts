@@ -2,7 +2,8 @@
 // and a mode, and load the result into the editor.
 import { callHost, errorText, hasHostOp } from '../host/bridge';
 import type { Monitor } from '../host/types';
-import { loadEditorImage } from '../editor';
+import type { PageEditor } from '../editor';
+import { pngAddress } from '../picture/picture';
 import { setStatus } from '../base/status';
 import { showToast } from '../base/toast';
 import { afterCapture } from './after';
@@ -26,7 +27,7 @@ const sleep = (ms: number): Promise<void> => new Promise((r) => setTimeout(r, ms
 /** Display index → its capture image text, or "" when its capture failed. */
 export const monitorShots = new Map<number, string>();
 
-export async function startCapture(): Promise<void> {
+export async function startCapture(editor: PageEditor): Promise<void> {
   if (!hasHostOp('ListMonitors')) {
     showToast(DESKTOP_ONLY);
     return;
@@ -52,13 +53,13 @@ export async function startCapture(): Promise<void> {
         setStatus(CANCELLED);
         return;
       }
-      await completeCapture(0, shot, mode);
+      await completeCapture(editor, 0, shot, mode);
       return;
     }
     await captureAll(monitors);
     await callHost('ShowMainWindow');
     showMonitorPicker(monitors, monitorShots, (index, shot, mode) => {
-      completeCapture(index, shot, mode).catch((e: unknown) => showToast(ERROR_PREFIX + errorText(e)));
+      completeCapture(editor, index, shot, mode).catch((e: unknown) => showToast(ERROR_PREFIX + errorText(e)));
     });
     setStatus('Выберите экран');
   } catch (e) {
@@ -92,7 +93,7 @@ async function showWindowQuietly(): Promise<void> {
   }
 }
 
-export async function completeCapture(index: number, shot = '', mode: CaptureMode = 'full'): Promise<void> {
+export async function completeCapture(editor: PageEditor, index: number, shot = '', mode: CaptureMode = 'full'): Promise<void> {
   let picture = shot;
   if (!picture) picture = (await callHost('CaptureMonitor', index)) ?? '';
   if (mode === 'region') {
@@ -124,7 +125,7 @@ export async function completeCapture(index: number, shot = '', mode: CaptureMod
     }
     picture = region;
   }
-  await loadEditorImage('data:image/png;base64,' + picture);
+  await editor.loadPicture(pngAddress(picture));
   await sleep(SETTLE_MS);
   await callHost('ShowMainWindow');
   await afterCapture(picture);

@@ -1,6 +1,7 @@
 // The capture flow: sets up its handlers and provides the startCapture action.
 import { provideActions } from '../base/actions';
 import { byId } from '../base/dom';
+import type { PageEditor } from '../editor';
 import { startCapture } from './flow';
 import { installMonitorPicker } from './picker';
 
@@ -10,8 +11,8 @@ export { fitRect } from './geometry';
 export { chooseCaptureMode } from './mode';
 export { selectRegion } from './region';
 
-export function installCapture(): void {
-  provideActions({ startCapture });
-  byId('captureBtn')?.addEventListener('click', () => void startCapture());
+export function installCapture(editor: PageEditor): void {
+  provideActions({ startCapture: () => startCapture(editor) });
+  byId('captureBtn')?.addEventListener('click', () => void startCapture(editor));
   installMonitorPicker();
 }

@@ -1,6 +1,7 @@
 // The display picker: one item per display with its thumbnail and two actions.
 import type { Monitor } from '../host/types';
 import { byId, hideElement, showElement } from '../base/dom';
+import { pngAddress } from '../picture/picture';
 import type { CaptureMode } from './mode';
 
 export type PickHandler = (index: number, shot: string, mode: CaptureMode) => void;
@@ -40,7 +41,7 @@ function item(m: Monitor, shot: string, onPick: PickHandler): HTMLButtonElement 
     const thumb = document.createElement('img');
     thumb.className = 'monitor-thumb';
     thumb.alt = 'Превью ' + m.label;
-    thumb.src = 'data:image/png;base64,' + shot;
+    thumb.src = pngAddress(shot);
     el.append(thumb);
   }
 

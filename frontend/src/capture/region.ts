@@ -1,40 +1,19 @@
 // The region overlay: shows the picture already taken over the whole page, lets the user
 // drag a rectangle and cuts that part out of the full-resolution picture.
 import { byId, hideElement, showElement } from '../base/dom';
+import { cutPicture, decodeCapture } from '../picture/picture';
 import { fitRect, selectionInPicture, selectionRect, type Fit, type Point, type Rect } from './geometry';
 
 export const DIM_COLOUR = 'rgba(15, 23, 42, 0.55)';
 export const OUTLINE_COLOUR = '#38bdf8';
 const OUTLINE_WIDTH = 2;
 
-const PNG_PREFIX = 'data:image/png;base64,';
-
-function decode(shot: string): Promise<HTMLImageElement | null> {
-  return new Promise((resolve) => {
-    const img = new Image();
-    img.onload = () => resolve(img.naturalWidth > 0 && img.naturalHeight > 0 ? img : null);
-    img.onerror = () => resolve(null);
-    img.src = PNG_PREFIX + shot;
-  });
-}
-
-/** Capture image text of a part of the picture, pixel for pixel. */
-function cutOut(img: HTMLImageElement, r: Rect): string {
-  const canvas = document.createElement('canvas');
-  canvas.width = r.width;
-  canvas.height = r.height;
-  canvas.getContext('2d')?.drawImage(img, r.x, r.y, r.width, r.height, 0, 0, r.width, r.height);
-  const url = canvas.toDataURL('image/png');
-  const comma = url.indexOf(',');
-  return comma < 0 ? '' : url.slice(comma + 1);
-}
-
 /**
  * Runs the overlay once. Resolves with the cut-out, with `shot` itself (the whole display),
  * or with null (cancelled, or the picture did not decode).
  */
 export async function selectRegion(shot: string): Promise<string | null> {
-  const img = await decode(shot);
+  const img = await decodeCapture(shot);
   const overlay = byId('regionOverlay');
   const canvas = byId<HTMLCanvasElement>('regionCanvas');
   const hint = byId('regionHint');
@@ -132,7 +111,7 @@ export async function selectRegion(shot: string): Promise<string | null> {
         end = pointer(e);
         const pic = inPicture();
         if (pic) {
-          finish(cutOut(img, pic));
+          finish(cutPicture(img, pic));
           return;
         }
         start = end = null;
@@ -150,7 +129,7 @@ export async function selectRegion(shot: string): Promise<string | null> {
         } else if (e.key === 'Enter') {
           e.preventDefault();
           const pic = inPicture();
-          finish(pic ? cutOut(img, pic) : shot);
+          finish(pic ? cutPicture(img, pic) : shot);
         }
       },
       { capture: true, signal },

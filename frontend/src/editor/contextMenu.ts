@@ -1,84 +1,73 @@
-// The shape context menu: edit, duplicate, delete.
-import { ed, baseImage, currentBrush, findShape, takeShapeId } from './state';
+// The shape context menu: edit, duplicate, delete. A right press on a shape selects it and
+// opens the menu in any tool; the menu closes whenever the selection is no longer shown.
 import { byId, show, isShown } from '../base/dom';
-import { offsetCopy, topShapeAt } from './geometry';
-import { cloneShape } from './shapes';
-import { measureTextLine, redraw } from './render';
-import { pushSnapshot } from './document';
-import { editShape } from './inspector';
-import { canvasPoint } from './pointer';
+import type { PageEditor } from './editor';
+import type { Inspector } from './inspector';
+import { canvasPoint } from './canvasInput';
 
-export const DUPLICATE_OFFSET = 14;
-
-export function showContextMenu(pageX: number, pageY: number, id: number): void {
-  const menu = byId('contextMenu');
-  if (!menu) return;
-  ed.menuShapeId = id;
-  const edit = byId('ctxEdit');
-  if (edit) edit.textContent = findShape(id)?.type === 'text' ? 'Редактировать текст' : 'Свойства';
-  menu.style.position = 'fixed';
-  menu.style.left = `${pageX}px`;
-  menu.style.top = `${pageY}px`;
-  show(menu, true);
+export interface ContextMenu {
+  hide(): void;
+  isShown(): boolean;
 }
 
-export function hideContextMenu(): void {
-  show(byId('contextMenu'), false);
-  ed.menuShapeId = null;
-}
+export function installContextMenu(editor: PageEditor, inspector: Inspector): ContextMenu {
+  /** The shape the open menu acts on. */
+  let menuShapeId: number | null = null;
 
-export function isContextMenuShown(): boolean {
-  return isShown(byId('contextMenu'));
-}
+  const showMenu = (pageX: number, pageY: number, id: number): void => {
+    const menu = byId('contextMenu');
+    if (!menu) return;
+    menuShapeId = id;
+    const edit = byId('ctxEdit');
+    if (edit) edit.textContent = editor.findShape(id)?.type === 'text' ? 'Редактировать текст' : 'Свойства';
+    menu.style.position = 'fixed';
+    menu.style.left = `${pageX}px`;
+    menu.style.top = `${pageY}px`;
+    show(menu, true);
+  };
 
-export function duplicateShape(): void {
-  const s = findShape(ed.menuShapeId);
-  hideContextMenu();
-  if (!s) return;
-  const copy = cloneShape(s);
-  copy.id = takeShapeId();
-  // A duplicated step keeps its number; the step counter is untouched.
-  offsetCopy(copy, DUPLICATE_OFFSET);
-  ed.shapes.push(copy);
-  ed.selectedId = copy.id;
-  redraw();
-  pushSnapshot();
-}
+  const hide = (): void => {
+    show(byId('contextMenu'), false);
+    menuShapeId = null;
+  };
 
-export function deleteShape(): void {
-  const id = ed.menuShapeId;
-  if (id !== null) {
-    ed.shapes = ed.shapes.filter((s) => s.id !== id);
-    if (ed.selectedId === id) ed.selectedId = null;
-  }
-  hideContextMenu();
-  redraw();
-  pushSnapshot();
-}
+  const duplicate = (): void => {
+    const id = menuShapeId;
+    hide();
+    editor.duplicateShape(id);
+  };
 
-function editFromMenu(): void {
-  const s = findShape(ed.menuShapeId);
-  hideContextMenu();
-  if (s) {
-    editShape(s);
-    redraw();
-  }
-}
+  const remove = (): void => {
+    const id = menuShapeId;
+    hide();
+    editor.deleteShape(id);
+  };
 
-function onCanvasContextMenu(e: MouseEvent): void {
-  e.preventDefault();
-  hideContextMenu();
-  if (!baseImage) return;
-  const p = canvasPoint(e);
-  if (!p) return;
-  const hit = topShapeAt(p, ed.shapes, currentBrush().size, measureTextLine);
-  if (!hit) return;
-  ed.selectedId = hit.id;
-  redraw();
-  showContextMenu(e.clientX, e.clientY, hit.id);
-}
+  const editFromMenu = (): void => {
+    const s = editor.findShape(menuShapeId);
+    hide();
+    if (s) {
+      inspector.editShape(s);
+      editor.redraw();
+    }
+  };
 
-export function installContextMenu(): void {
+  const onCanvasContextMenu = (e: MouseEvent): void => {
+    e.preventDefault();
+    hide();
+    if (!editor.picture) return;
+    const p = canvasPoint(e);
+    if (!p) return;
+    const hit = editor.shapeAt(p);
+    if (!hit) return;
+    editor.select(hit.id);
+    showMenu(e.clientX, e.clientY, hit.id);
+  };
+
+  // A redraw without a shown selection (another tool, nothing selected) closes the menu.
+  editor.on('redraw', ({ hasPicture, selected }) => { if (hasPicture && !selected) hide(); });
+  editor.on('selectionCleared', hide);
+
   byId('canvas')?.addEventListener('contextmenu', onCanvasContextMenu);
   const menu = byId('contextMenu');
   // Presses inside the menu never reach the page's mouse router.
@@ -91,6 +80,7 @@ export function installContextMenu(): void {
     });
   };
   item('ctxEdit', editFromMenu);
-  item('ctxDuplicate', duplicateShape);
-  item('ctxDelete', deleteShape);
+  item('ctxDuplicate', duplicate);
+  item('ctxDelete', remove);
+  return { hide, isShown: () => isShown(byId('contextMenu')) };
 }

@@ -1,9 +1,7 @@
 // The emoji panel: chooses the emoji of new smile shapes (and of a selected smile).
-import { ed, selectedShape } from './state';
 import { byId, show, isShown } from '../base/dom';
 import { EMOJI_LIST } from './inspectorRules';
-import { redraw } from './render';
-import { pushSnapshot } from './document';
+import type { PageEditor } from './editor';
 
 const panel = (): HTMLElement | null => byId('smilePanel');
 
@@ -17,21 +15,16 @@ export function toggleSmilePanel(smileActive: boolean): void {
   show(p, smileActive ? !isShown(p) : true);
 }
 
-export function pickEmoji(emoji: string): void {
-  ed.currentEmoji = emoji;
-  panel()?.querySelectorAll<HTMLElement>('.smile-btn').forEach((b) => {
-    b.classList.toggle('active', b.dataset.emoji === emoji);
+export function installEmojiPanel(editor: PageEditor): void {
+  editor.on('tool', ({ tool, previous }) => {
+    if (tool === 'smile') toggleSmilePanel(previous === 'smile');
+    else hideSmilePanel();
   });
-  const s = selectedShape();
-  if (s && s.type === 'smile') {
-    s.emoji = ed.currentEmoji;
-    redraw();
-    pushSnapshot();
-  }
-  hideSmilePanel();
-}
-
-export function installEmojiPanel(): void {
+  editor.on('emoji', (emoji) => {
+    panel()?.querySelectorAll<HTMLElement>('.smile-btn').forEach((b) => {
+      b.classList.toggle('active', b.dataset.emoji === emoji);
+    });
+  });
   const p = panel();
   if (!p) return;
   p.textContent = '';
@@ -41,8 +34,11 @@ export function installEmojiPanel(): void {
     b.className = 'smile-btn';
     b.textContent = emoji;
     b.dataset.emoji = emoji;
-    if (emoji === ed.currentEmoji) b.classList.add('active');
-    b.addEventListener('click', () => pickEmoji(emoji));
+    if (emoji === editor.emoji) b.classList.add('active');
+    b.addEventListener('click', () => {
+      editor.setEmoji(emoji);
+      hideSmilePanel();
+    });
     p.appendChild(b);
   }
 }

@@ -1,9 +1,10 @@
 // The inline text editor: edits an existing text shape in place, over the canvas.
-import { ed, editorCanvas, findShape } from './state';
 import { byId, show } from '../base/dom';
-import { boundsOf, redraw } from './render';
-import { pushSnapshot } from './document';
-import type { TextShape } from './shapes';
+import { shapeBounds } from '../geometry/shapeGeometry';
+import type { TextShape } from '../geometry/shapes';
+import type { PageEditor } from './editor';
+import { measureTextLine } from './surface';
+import { editorCanvas } from './view';
 
 const editorEl = (): HTMLTextAreaElement | null => byId<HTMLTextAreaElement>('textInlineEditor');
 
@@ -22,59 +23,71 @@ export function inlineEditorRect(
   };
 }
 
-export function openInlineEditor(s: TextShape): void {
-  const el = editorEl();
-  const canvas = editorCanvas();
-  const box = boundsOf(s);
-  if (!el || !canvas || !box) return;
-  ed.inlineEditId = s.id;
-  const r = inlineEditorRect(canvas.getBoundingClientRect(), canvas.width, canvas.height, box);
-  el.value = s.text;
-  Object.assign(el.style, {
-    position: 'fixed',
-    left: `${r.left}px`,
-    top: `${r.top}px`,
-    width: `${r.width}px`,
-    height: `${r.height}px`,
-    color: s.color || '#111',
-    fontFamily: s.fontFamily || 'sans-serif',
-    // The text's own size in page pixels, not zoomed, so it stays readable at any zoom.
-    fontSize: `${s.fontSize}px`,
-    fontWeight: s.bold ? '700' : '400',
-    fontStyle: s.italic ? 'italic' : 'normal',
-    textDecoration: s.underline ? 'underline' : 'none',
-  });
-  show(el, true);
-  el.focus();
-  el.select();
+export interface InlineEditor {
+  open(s: TextShape): void;
+  /** Closes the editor; `commit` keeps its text in the shape as one undo step. */
+  close(commit?: boolean): void;
 }
 
-export function closeInlineEditor(commit = true): void {
-  const id = ed.inlineEditId;
-  if (id === null) return;
-  // Cleared first: hiding the focused editor fires its blur, which must find it closed.
-  ed.inlineEditId = null;
-  const el = editorEl();
-  const s = findShape(id);
-  if (commit && el && s && s.type === 'text') {
-    s.text = el.value;
-    pushSnapshot();
-  }
-  show(el, false);
-  redraw();
-}
+/** Sets up the inline editor of the page's editor; it closes whenever the selection is dropped. */
+export function installInlineEditor(editor: PageEditor): InlineEditor {
+  /** The text shape open in the editor. */
+  let editingId: number | null = null;
 
-export function installInlineEditor(): void {
+  const open = (s: TextShape): void => {
+    const el = editorEl();
+    const canvas = editorCanvas();
+    const box = shapeBounds(s, measureTextLine);
+    if (!el || !canvas || !box) return;
+    editingId = s.id;
+    const r = inlineEditorRect(canvas.getBoundingClientRect(), canvas.width, canvas.height, box);
+    el.value = s.text;
+    Object.assign(el.style, {
+      position: 'fixed',
+      left: `${r.left}px`,
+      top: `${r.top}px`,
+      width: `${r.width}px`,
+      height: `${r.height}px`,
+      color: s.color || '#111',
+      fontFamily: s.fontFamily || 'sans-serif',
+      // The text's own size in page pixels, not zoomed, so it stays readable at any zoom.
+      fontSize: `${s.fontSize}px`,
+      fontWeight: s.bold ? '700' : '400',
+      fontStyle: s.italic ? 'italic' : 'normal',
+      textDecoration: s.underline ? 'underline' : 'none',
+    });
+    show(el, true);
+    el.focus();
+    el.select();
+  };
+
+  const close = (commit = true): void => {
+    const id = editingId;
+    if (id === null) return;
+    // Cleared first: hiding the focused editor fires its blur, which must find it closed.
+    editingId = null;
+    const el = editorEl();
+    const s = editor.findShape(id);
+    if (commit && el && s && s.type === 'text') {
+      s.text = el.value;
+      editor.record();
+    }
+    show(el, false);
+    editor.redraw();
+  };
+
+  editor.on('selectionCleared', ({ keepText }) => close(keepText));
   const el = editorEl();
-  if (!el) return;
+  if (!el) return { open, close };
   el.addEventListener('keydown', (e) => {
     if (e.key === 'Escape') {
       e.preventDefault();
-      closeInlineEditor(false);
+      close(false);
     } else if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
       e.preventDefault();
-      closeInlineEditor(true);
+      close(true);
     }
   });
-  el.addEventListener('blur', () => closeInlineEditor(true));
+  el.addEventListener('blur', () => close(true));
+  return { open, close };
 }

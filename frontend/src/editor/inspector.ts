@@ -1,14 +1,15 @@
 // The shape inspector: a floating panel over the selected shape that edits its properties.
 // Live input redraws (once per frame for sliders); a finished edit records one snapshot.
-import { ed, baseImage, baseSource, editorCanvas, history, selectedShape } from './state';
 import { byId, show } from '../base/dom';
-import { boundsOf, redraw, scheduleRedraw } from './render';
-import { pushSnapshot } from './document';
-import { shapeOpacity, type Shape } from './shapes';
+import { shapeBounds } from '../geometry/shapeGeometry';
+import { shapeOpacity, type Shape } from '../geometry/shapes';
 import {
   FONT_CHOICES, applySize, inspectorControls, inspectorPosition, sizeRangeFor, textSizeFromField,
 } from './inspectorRules';
-import { openInlineEditor } from './inlineEditor';
+import type { PageEditor } from './editor';
+import type { InlineEditor } from './inlineEditor';
+import { measureTextLine } from './surface';
+import { editorCanvas } from './view';
 
 const input = (id: string): HTMLInputElement | null => byId<HTMLInputElement>(id);
 
@@ -23,12 +24,12 @@ function setControl(id: string, visible: boolean, disableWhenHidden: boolean): v
   if (disableWhenHidden) el.disabled = !visible;
 }
 
-export function placeInspector(): void {
+export function placeInspector(editor: PageEditor): void {
   const panel = byId('shapeInspector');
-  const s = selectedShape();
+  const s = editor.selectedShape();
   const canvas = editorCanvas();
-  const box = s ? boundsOf(s) : null;
-  if (!panel || !s || !baseImage || !canvas || !box) {
+  const box = s ? shapeBounds(s, measureTextLine) : null;
+  if (!panel || !s || !editor.picture || !canvas || !box) {
     hideInspector();
     return;
   }
@@ -38,10 +39,10 @@ export function placeInspector(): void {
   panel.style.top = `${pos.top}px`;
 }
 
-export function updateInspector(): void {
+export function updateInspector(editor: PageEditor): void {
   const panel = byId('shapeInspector');
-  const s = selectedShape();
-  if (!panel || !s || ed.currentTool !== 'select') {
+  const s = editor.selectedShape();
+  if (!panel || !s || editor.tool !== 'select') {
     hideInspector();
     return;
   }
@@ -86,24 +87,22 @@ export function updateInspector(): void {
     ? [['insBold', s.bold], ['insItalic', s.italic], ['insUnderline', s.underline]]
     : [['insBold', false], ['insItalic', false], ['insUnderline', false]];
   for (const [id, on] of flags) byId(id)?.classList.toggle('active', on === true);
-  placeInspector();
+  placeInspector(editor);
 }
 
-export function editShape(s: Shape): void {
-  if (s.type === 'text') openInlineEditor(s);
-  else updateInspector();
-}
-
-/**
- * Records the finished edit. A slider drag ends with both a mouse release and a `change`;
- * only the first of them finds the document changed, so the drag is one undo step.
- */
-function recordEdit(): void {
-  if (!selectedShape()) return;
-  const cur = history.at(history.position);
-  const same = !!cur && cur.shapes === JSON.stringify(ed.shapes)
-    && cur.stepCounter === ed.stepCounter && cur.base === (baseImage ? baseSource : '');
-  if (!same) pushSnapshot();
+/** At most one redraw per display frame; a 16 ms timer while the page is hidden. */
+function frameRedraw(editor: PageEditor): () => void {
+  let scheduled = false;
+  const run = (): void => {
+    scheduled = false;
+    editor.redraw();
+  };
+  return () => {
+    if (scheduled) return;
+    scheduled = true;
+    if (document.hidden) setTimeout(run, 16);
+    else requestAnimationFrame(run);
+  };
 }
 
 type Edit = (s: Shape, el: HTMLInputElement) => boolean;
@@ -132,51 +131,64 @@ const editTextSize: Edit = (s, el) => {
   return true;
 };
 
-function bindLive(id: string, edit: Edit, now: boolean): void {
-  const el = input(id);
-  if (!el) return;
-  const apply = (): boolean => {
-    const s = selectedShape();
-    return !!s && edit(s, el);
+export interface Inspector {
+  /** Opens the editing control of a shape: the inline editor for text, else the panel. */
+  editShape(s: Shape): void;
+}
+
+/** Sets up the inspector of the page's editor; it follows every redraw. */
+export function installInspector(editor: PageEditor, inline: InlineEditor): Inspector {
+  const scheduleRedraw = frameRedraw(editor);
+  /**
+   * Records the finished edit. A slider drag ends with both a mouse release and a `change`;
+   * only the first of them finds the document changed, so the drag is one undo step.
+   */
+  const recordEdit = (): void => {
+    if (!editor.selectedShape()) return;
+    if (!editor.document.isRecorded()) editor.record();
   };
-  el.addEventListener('input', () => {
-    if (!apply()) return;
-    if (now) redraw();
-    else scheduleRedraw();
-  });
-  // The edit itself happened on input; a release or change only ends it.
-  el.addEventListener('change', recordEdit);
-  el.addEventListener('mouseup', recordEdit);
-}
+  const bindLive = (id: string, edit: Edit, now: boolean): void => {
+    const el = input(id);
+    if (!el) return;
+    const apply = (): boolean => {
+      const s = editor.selectedShape();
+      return !!s && edit(s, el);
+    };
+    el.addEventListener('input', () => {
+      if (!apply()) return;
+      if (now) editor.redraw();
+      else scheduleRedraw();
+    });
+    // The edit itself happened on input; a release or change only ends it.
+    el.addEventListener('change', recordEdit);
+    el.addEventListener('mouseup', recordEdit);
+  };
+  const bindToggle = (id: string, key: 'bold' | 'italic' | 'underline'): void => {
+    byId(id)?.addEventListener('click', () => {
+      const s = editor.selectedShape();
+      if (!s || s.type !== 'text') return;
+      s[key] = !s[key];
+      editor.commit();
+    });
+  };
 
-function bindToggle(id: string, key: 'bold' | 'italic' | 'underline'): void {
-  byId(id)?.addEventListener('click', () => {
-    const s = selectedShape();
-    if (!s || s.type !== 'text') return;
-    s[key] = !s[key];
-    redraw();
-    pushSnapshot();
-  });
-}
-
-export function installInspector(): void {
+  editor.on('redraw', () => updateInspector(editor));
+  editor.on('selectionCleared', hideInspector);
   bindLive('insColor', editColor, true);
   bindLive('insSize', editSize, false);
   bindLive('insOpacity', editOpacity, false);
   bindLive('insTextSize', editTextSize, false);
   input('insFill')?.addEventListener('change', (e) => {
-    const s = selectedShape();
+    const s = editor.selectedShape();
     if (!s || (s.type !== 'rect' && s.type !== 'ellipse')) return;
     s.fill = (e.target as HTMLInputElement).checked;
-    redraw();
-    pushSnapshot();
+    editor.commit();
   });
   byId<HTMLSelectElement>('insFontFamily')?.addEventListener('change', (e) => {
-    const s = selectedShape();
+    const s = editor.selectedShape();
     if (!s || s.type !== 'text') return;
     s.fontFamily = (e.target as HTMLSelectElement).value;
-    redraw();
-    pushSnapshot();
+    editor.commit();
   });
   bindToggle('insBold', 'bold');
   bindToggle('insItalic', 'italic');
@@ -189,4 +201,10 @@ export function installInspector(): void {
     font.textContent = '';
     for (const [value, label] of FONT_CHOICES) font.add(new Option(label, value));
   }
+  return {
+    editShape(s: Shape): void {
+      if (s.type === 'text') inline.open(s);
+      else updateInspector(editor);
+    },
+  };
 }

@@ -1,6 +1,6 @@
 // What the shape inspector shows for each kind and how its values map to shape fields.
 // Pure: no DOM.
-import { assertNever, type Shape, type ShapeKind } from './shapes';
+import { assertNever, type Shape, type ShapeKind } from '../geometry/shapes';
 
 export interface InspectorControls {
   color: boolean;

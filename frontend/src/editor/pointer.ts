@@ -1,24 +1,56 @@
-// Mouse input on the canvas as one small state machine:
+// Pointer input on the picture as one small state machine:
 //   idle → panning | dragging a shape | drawing a marker | drawing a box or line | waiting for text
-// and back to idle on release (or when the text dialog closes).
-import { ed, baseImage, currentBrush, editorCanvas, findShape, takeShapeId, type ToolName } from './state';
+// and back to idle on release (or when the text dialog closes). Points arrive in picture
+// pixels; the page turns mouse events into them, a test passes them directly.
 import {
-  hitTest, moveShape, pagePointToPicture, resizeLine, resizeShape, setLineEnd, type HandleName,
-} from './geometry';
+  hitTest, moveShape, resizeLine, resizeShape, setLineEnd, type HandleName, type MeasureText,
+} from '../geometry/shapeGeometry';
 import {
   cloneShape, makeDragShape, makeMarker, makeSmile, makeStep, makeText,
-  type DragKind, type Point, type Shape,
-} from './shapes';
-import { measureTextLine, redraw } from './render';
-import { pushSnapshot } from './document';
-import { backToSelect, clearSelection } from './tools';
-import { applyCrop } from './loading';
-import { scrollContainer } from './view';
-import { askText } from './textDialog';
-import { setStatus } from '../base/status';
+  type Brush, type DragKind, type Draft, type Point, type Shape,
+} from '../geometry/shapes';
+import type { DocumentModel } from '../model/document';
+import type { ToolName } from './tools';
 
 /** A drag shorter than this in both directions adds nothing. */
 export const MIN_DRAG = 3;
+
+/** A press, move or release: the picture point and the page point it came from. */
+export interface PointerInput {
+  x: number;
+  y: number;
+  clientX: number;
+  clientY: number;
+  /** 0 primary, 1 middle, 2 secondary. */
+  button: number;
+}
+
+/** The scroll position of the area around the canvas, for panning. */
+export interface ScrollPort {
+  position(): { left: number; top: number };
+  scrollTo(left: number, top: number): void;
+}
+
+/** What the pointer machine reads and asks of the editor. */
+export interface PointerHost {
+  readonly document: DocumentModel<unknown>;
+  readonly tool: ToolName;
+  selectedId: number | null;
+  draft: Draft | null;
+  readonly emoji: string;
+  readonly measure: MeasureText;
+  readonly scroll: ScrollPort;
+  hasPicture(): boolean;
+  brush(): Brush;
+  askText(): Promise<string | null>;
+  redraw(): void;
+  /** Records the document, then redraws. */
+  commit(): void;
+  clearSelection(): void;
+  backToSelect(): void;
+  crop(p: Point, q: Point): void;
+  status(text: string): void;
+}
 
 type DragOp =
   | { kind: 'move'; id: number; sx: number; sy: number }
@@ -35,211 +67,200 @@ export type PointerState =
   | { name: 'drawingBox'; tool: BoxTool; start: Point }
   | { name: 'waitingText' };
 
-let state: PointerState = { name: 'idle' };
-
-export function pointerState(): PointerState['name'] {
-  return state.name;
-}
-
-/** The picture point under a mouse event, through the canvas element's displayed size. */
-export function canvasPoint(e: { clientX: number; clientY: number }): Point | null {
-  const canvas = editorCanvas();
-  if (!canvas) return null;
-  return pagePointToPicture(e.clientX, e.clientY, canvas.getBoundingClientRect(), canvas.width, canvas.height);
-}
-
-const isDragKind = (t: ToolName): t is DragKind =>
+const isDragKind = (t: BoxTool): t is DragKind =>
   t === 'arrow' || t === 'line' || t === 'rect' || t === 'ellipse' || t === 'blur';
 
-function addShape(s: Shape): void {
-  ed.shapes.push(s);
-  pushSnapshot();
-  redraw();
-  backToSelect();
-}
+export class PointerMachine {
+  private state: PointerState = { name: 'idle' };
 
-function pressSelect(e: MouseEvent, p: Point): void {
-  const hit = hitTest(p, {
-    shapes: ed.shapes, selectedId: ed.selectedId, tool: ed.currentTool,
-    currentSize: currentBrush().size, measure: measureTextLine,
-  });
-  if (!hit) {
-    clearSelection();
-    const c = scrollContainer();
-    state = { name: 'panning', startX: e.clientX, startY: e.clientY, scrollLeft: c?.scrollLeft ?? 0, scrollTop: c?.scrollTop ?? 0 };
-    redraw();
-    return;
+  constructor(private readonly host: PointerHost) {}
+
+  get stateName(): PointerState['name'] {
+    return this.state.name;
   }
-  switch (hit.kind) {
-    case 'shape':
-      ed.selectedId = hit.id;
-      state = { name: 'dragging', op: { kind: 'move', id: hit.id, sx: p.x, sy: p.y } };
-      redraw();
-      return;
-    case 'handle-line':
-      state = { name: 'dragging', op: { kind: 'line-end', id: hit.id, end: hit.end } };
-      return;
-    case 'resize':
-    case 'resize-line': {
-      const s = findShape(hit.id);
-      if (!s) return;
-      state = { name: 'dragging', op: { kind: hit.kind, id: hit.id, handle: hit.handle, startMouse: p, startShape: cloneShape(s) } };
-      return;
+
+  /**
+   * A press on the canvas. A text press resolves once the text dialog has closed and its
+   * shape (if any) is added; every other press is done when this returns.
+   */
+  press(input: PointerInput): Promise<void> | undefined {
+    const h = this.host;
+    if (input.button === 2 || !h.hasPicture()) return undefined;
+    if (this.state.name === 'waitingText') return undefined;
+    const p = { x: input.x, y: input.y };
+    const tool = h.tool;
+    const doc = h.document;
+    switch (tool) {
+      case 'select':
+        this.pressSelect(input, p);
+        return undefined;
+      case 'text':
+        return this.pressText(p);
+      case 'step':
+        this.addShape(makeStep(doc.takeShapeId(), p, doc.takeStepNumber(), h.brush()));
+        return undefined;
+      case 'smile':
+        this.addShape(makeSmile(doc.takeShapeId(), p, h.emoji, h.brush()));
+        return undefined;
+      case 'marker':
+        this.state = { name: 'drawingMarker', points: [[p.x, p.y]] };
+        return undefined;
+      case 'arrow': case 'line': case 'rect': case 'ellipse': case 'blur': case 'crop':
+        this.state = { name: 'drawingBox', tool, start: p };
+        h.draft = { type: tool, x1: p.x, y1: p.y, x2: p.x, y2: p.y };
+        return undefined;
     }
   }
-}
 
-async function pressText(p: Point): Promise<void> {
-  state = { name: 'waitingText' };
-  let text: string | null;
-  try {
-    text = await askText();
-  } finally {
-    if (state.name === 'waitingText') state = { name: 'idle' };
-  }
-  if (!text || !baseImage) return;
-  addShape(makeText(takeShapeId(), p, text, currentBrush()));
-}
-
-export function onCanvasPress(e: MouseEvent): void {
-  if (e.button === 2 || !baseImage) return;
-  if (state.name === 'waitingText') return;
-  const p = canvasPoint(e);
-  if (!p) return;
-  const tool = ed.currentTool;
-  switch (tool) {
-    case 'select':
-      pressSelect(e, p);
-      return;
-    case 'text':
-      void pressText(p);
-      return;
-    case 'step': {
-      const s = makeStep(takeShapeId(), p, ed.stepCounter, currentBrush());
-      ed.stepCounter++;
-      addShape(s);
-      return;
-    }
-    case 'smile':
-      addShape(makeSmile(takeShapeId(), p, ed.currentEmoji, currentBrush()));
-      return;
-    case 'marker':
-      state = { name: 'drawingMarker', points: [[p.x, p.y]] };
-      return;
-    case 'arrow': case 'line': case 'rect': case 'ellipse': case 'blur': case 'crop':
-      state = { name: 'drawingBox', tool, start: p };
-      ed.draft = { type: tool, x1: p.x, y1: p.y, x2: p.x, y2: p.y };
-      return;
-  }
-}
-
-function dragShape(op: DragOp, p: Point): void {
-  const s = findShape(op.id);
-  if (!s) {
-    // The shape went away mid-drag (an undo by key): end without a snapshot.
-    state = { name: 'idle' };
-    return;
-  }
-  switch (op.kind) {
-    case 'move':
-      moveShape(s, p.x - op.sx, p.y - op.sy);
-      op.sx = p.x; op.sy = p.y;
-      break;
-    case 'line-end':
-      setLineEnd(s, op.end, p);
-      break;
-    case 'resize':
-    case 'resize-line': {
-      Object.assign(s, cloneShape(op.startShape));
-      const dx = p.x - op.startMouse.x, dy = p.y - op.startMouse.y;
-      if (op.kind === 'resize') resizeShape(s, op.handle, dx, dy, op.startShape, measureTextLine);
-      else resizeLine(s, op.handle, dx, dy, op.startShape, measureTextLine);
-      break;
+  move(input: PointerInput): void {
+    const h = this.host;
+    if (!h.hasPicture()) return;
+    const state = this.state;
+    const p = { x: input.x, y: input.y };
+    switch (state.name) {
+      case 'panning':
+        h.scroll.scrollTo(
+          state.scrollLeft - (input.clientX - state.startX),
+          state.scrollTop - (input.clientY - state.startY),
+        );
+        return;
+      case 'dragging':
+        this.dragShape(state.op, p);
+        return;
+      case 'drawingMarker':
+        state.points.push([p.x, p.y]);
+        h.draft = { type: 'marker', points: state.points };
+        h.redraw();
+        return;
+      case 'drawingBox': {
+        const d = h.draft;
+        if (d && d.type !== 'marker') { d.x2 = p.x; d.y2 = p.y; }
+        h.redraw();
+        const w = Math.abs(Math.round(p.x - state.start.x));
+        const hgt = Math.abs(Math.round(p.y - state.start.y));
+        h.status(`${Math.round(p.x)}, ${Math.round(p.y)} · ${w}×${hgt}`);
+        return;
+      }
+      default:
+        return;
     }
   }
-  redraw();
-}
 
-export function onCanvasMove(e: MouseEvent): void {
-  if (!baseImage) return;
-  if (state.name === 'panning') {
-    const c = scrollContainer();
-    if (c) {
-      c.scrollLeft = state.scrollLeft - (e.clientX - state.startX);
-      c.scrollTop = state.scrollTop - (e.clientY - state.startY);
+  /** A release anywhere; `input` is null when the release has no picture point. */
+  release(input: PointerInput | null): void {
+    const h = this.host;
+    const s = this.state;
+    switch (s.name) {
+      case 'idle':
+      case 'waitingText':
+        return;
+      case 'panning':
+        this.state = { name: 'idle' };
+        return;
+      case 'dragging':
+        this.state = { name: 'idle' };
+        // A drag whose shape went away ends silently.
+        if (!h.document.findShape(s.op.id)) return;
+        h.commit();
+        return;
     }
-    return;
-  }
-  const p = canvasPoint(e);
-  if (!p) return;
-  switch (state.name) {
-    case 'dragging':
-      dragShape(state.op, p);
-      return;
-    case 'drawingMarker':
-      state.points.push([p.x, p.y]);
-      ed.draft = { type: 'marker', points: state.points };
-      redraw();
-      return;
-    case 'drawingBox': {
-      const d = ed.draft;
-      if (d && d.type !== 'marker') { d.x2 = p.x; d.y2 = p.y; }
-      redraw();
-      const w = Math.abs(Math.round(p.x - state.start.x));
-      const h = Math.abs(Math.round(p.y - state.start.y));
-      setStatus(`${Math.round(p.x)}, ${Math.round(p.y)} · ${w}×${h}`);
+    this.state = { name: 'idle' };
+    const q = h.hasPicture() && input ? { x: input.x, y: input.y } : null;
+    h.draft = null;
+    if (!q) return;
+    if (s.name === 'drawingMarker') {
+      // A press released without movement leaves one point: nothing is added.
+      if (s.points.length > 1) this.addShape(makeMarker(h.document.takeShapeId(), s.points, h.brush()));
       return;
     }
-    default:
+    if (s.tool === 'crop') {
+      h.crop(s.start, q);
+      h.backToSelect();
       return;
+    }
+    if (Math.abs(q.x - s.start.x) < MIN_DRAG && Math.abs(q.y - s.start.y) < MIN_DRAG) {
+      h.redraw();
+      return;
+    }
+    if (isDragKind(s.tool)) this.addShape(makeDragShape(s.tool, h.document.takeShapeId(), s.start, q, h.brush()));
   }
-}
 
-export function onWindowRelease(e: MouseEvent): void {
-  const s = state;
-  switch (s.name) {
-    case 'idle':
-    case 'waitingText':
-      return;
-    case 'panning':
-      state = { name: 'idle' };
-      return;
-    case 'dragging':
-      state = { name: 'idle' };
-      // A drag whose shape went away ends silently.
-      if (!findShape(s.op.id)) return;
-      pushSnapshot();
-      redraw();
-      return;
+  private addShape(s: Shape): void {
+    this.host.document.shapes.push(s);
+    this.host.commit();
+    this.host.backToSelect();
   }
-  state = { name: 'idle' };
-  const q = baseImage ? canvasPoint(e) : null;
-  if (!q) {
-    ed.draft = null;
-    return;
-  }
-  if (s.name === 'drawingMarker') {
-    ed.draft = null;
-    // A press released without movement leaves one point: nothing is added.
-    if (s.points.length > 1) addShape(makeMarker(takeShapeId(), s.points, currentBrush()));
-    return;
-  }
-  ed.draft = null;
-  if (s.tool === 'crop') {
-    applyCrop(s.start, q);
-    backToSelect();
-    return;
-  }
-  if (Math.abs(q.x - s.start.x) < MIN_DRAG && Math.abs(q.y - s.start.y) < MIN_DRAG) {
-    redraw();
-    return;
-  }
-  if (isDragKind(s.tool)) addShape(makeDragShape(s.tool, takeShapeId(), s.start, q, currentBrush()));
-}
 
-export function installPointer(): void {
-  const canvas = editorCanvas();
-  canvas?.addEventListener('mousedown', onCanvasPress);
-  canvas?.addEventListener('mousemove', onCanvasMove);
-  window.addEventListener('mouseup', onWindowRelease);
+  private pressSelect(input: PointerInput, p: Point): void {
+    const h = this.host;
+    const hit = hitTest(p, {
+      shapes: h.document.shapes, selectedId: h.selectedId, tool: h.tool,
+      currentSize: h.brush().size, measure: h.measure,
+    });
+    if (!hit) {
+      h.clearSelection();
+      const at = h.scroll.position();
+      this.state = { name: 'panning', startX: input.clientX, startY: input.clientY, scrollLeft: at.left, scrollTop: at.top };
+      h.redraw();
+      return;
+    }
+    switch (hit.kind) {
+      case 'shape':
+        h.selectedId = hit.id;
+        this.state = { name: 'dragging', op: { kind: 'move', id: hit.id, sx: p.x, sy: p.y } };
+        h.redraw();
+        return;
+      case 'handle-line':
+        this.state = { name: 'dragging', op: { kind: 'line-end', id: hit.id, end: hit.end } };
+        return;
+      case 'resize':
+      case 'resize-line': {
+        const s = h.document.findShape(hit.id);
+        if (!s) return;
+        this.state = { name: 'dragging', op: { kind: hit.kind, id: hit.id, handle: hit.handle, startMouse: p, startShape: cloneShape(s) } };
+        return;
+      }
+    }
+  }
+
+  private async pressText(p: Point): Promise<void> {
+    const h = this.host;
+    this.state = { name: 'waitingText' };
+    let text: string | null;
+    try {
+      text = await h.askText();
+    } finally {
+      if (this.state.name === 'waitingText') this.state = { name: 'idle' };
+    }
+    if (!text || !h.hasPicture()) return;
+    this.addShape(makeText(h.document.takeShapeId(), p, text, h.brush()));
+  }
+
+  private dragShape(op: DragOp, p: Point): void {
+    const h = this.host;
+    const s = h.document.findShape(op.id);
+    if (!s) {
+      // The shape went away mid-drag (an undo by key): end without a snapshot.
+      this.state = { name: 'idle' };
+      return;
+    }
+    switch (op.kind) {
+      case 'move':
+        moveShape(s, p.x - op.sx, p.y - op.sy);
+        op.sx = p.x; op.sy = p.y;
+        break;
+      case 'line-end':
+        setLineEnd(s, op.end, p);
+        break;
+      case 'resize':
+      case 'resize-line': {
+        Object.assign(s, cloneShape(op.startShape));
+        const dx = p.x - op.startMouse.x, dy = p.y - op.startMouse.y;
+        if (op.kind === 'resize') resizeShape(s, op.handle, dx, dy, op.startShape, h.measure);
+        else resizeLine(s, op.handle, dx, dy, op.startShape, h.measure);
+        break;
+      }
+    }
+    h.redraw();
+  }
 }

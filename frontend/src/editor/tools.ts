@@ -1,13 +1,10 @@
-// The tool table and tool switching. Tools are one-shot: a finished shape or crop returns
-// the editor to the select tool.
-import { ed, TOOLS, type ToolName } from './state';
-import { byId } from '../base/dom';
-import { redraw } from './render';
-import { hideContextMenu } from './contextMenu';
-import { hideInspector } from './inspector';
-import { closeInlineEditor } from './inlineEditor';
-import { hideSmilePanel, toggleSmilePanel } from './emojiPanel';
-import { setStatus } from '../base/status';
+// The tool table: the tools, their Ctrl+digit shortcuts, and which tools are one-shot (a
+// finished shape or crop returns the editor to the select tool).
+
+export const TOOLS = [
+  'select', 'arrow', 'line', 'rect', 'ellipse', 'marker', 'blur', 'step', 'smile', 'crop', 'text',
+] as const;
+export type ToolName = (typeof TOOLS)[number];
 
 /** Ctrl+digit of each tool but select. */
 export const TOOL_DIGITS: Readonly<Partial<Record<ToolName, string>>> = {
@@ -32,43 +29,4 @@ export function toolFromShortcut(e: Pick<KeyboardEvent, 'ctrlKey' | 'altKey' | '
     if (digit === key) return tool as ToolName;
   }
   return null;
-}
-
-export function fillShortcutLabels(): void {
-  document.querySelectorAll<HTMLElement>('[data-tool-shortcut]').forEach((el) => {
-    el.textContent = toolShortcutLabel(el.dataset.toolShortcut ?? '');
-  });
-}
-
-/** Clears the selection; an open inline text edit is kept (committed). */
-export function clearSelection(): void {
-  ed.selectedId = null;
-  hideContextMenu();
-  hideInspector();
-  closeInlineEditor(true);
-}
-
-export function selectTool(tool: string): void {
-  if (!isToolName(tool)) return;
-  if (tool === 'smile') toggleSmilePanel(ed.currentTool === 'smile');
-  else hideSmilePanel();
-  if (tool !== 'select') clearSelection();
-  ed.currentTool = tool;
-  byId('toolbar')?.querySelectorAll<HTMLElement>('.tool').forEach((b) => {
-    b.classList.toggle('active', b.dataset.tool === tool);
-  });
-  redraw();
-  setStatus(`Инструмент: ${tool}`);
-}
-
-export function backToSelect(): void {
-  if (ed.currentTool !== 'select') selectTool('select');
-}
-
-export function installToolbar(): void {
-  const bar = byId('toolbar');
-  bar?.addEventListener('click', (e) => {
-    const t = (e.target as Element | null)?.closest<HTMLElement>('[data-tool]');
-    if (t && bar.contains(t) && t.dataset.tool) selectTool(t.dataset.tool);
-  });
 }

@@ -1,9 +1,9 @@
 // The view of the canvas: zoom, the scroll area around it, fitting, wheel zoom and scroll.
 // The zoom only changes the canvas element's displayed size; its pixels stay the picture's.
-import { ed, baseImage, editorCanvas } from './state';
 import { byId } from '../base/dom';
-import { clampZoom, displaySize, fitZoom } from './geometry';
+import { clampZoom, displaySize, fitZoom } from '../geometry/shapeGeometry';
 import { setStatus } from '../base/status';
+import type { PageEditor as Editor } from './editor';
 
 export const WHEEL_ZOOM_FACTOR = 1.12;
 const FILL_MARGIN = 8;
@@ -12,11 +12,24 @@ export function scrollContainer(): HTMLElement | null {
   return byId('canvasScrollArea') ?? byId('canvasWrap');
 }
 
-export function updateScrollFill(): void {
+export function editorCanvas(): HTMLCanvasElement | null {
+  return byId<HTMLCanvasElement>('canvas');
+}
+
+/** Without a picture: no scroll room around the empty canvas. */
+export function clearScrollFill(): void {
+  const fill = byId('canvasScrollFill');
+  if (!fill) return;
+  fill.style.padding = '';
+  fill.style.minWidth = '';
+  fill.style.minHeight = '';
+}
+
+export function updateScrollFill(editor: Editor): void {
   const area = byId('canvasScrollArea');
   const fill = byId('canvasScrollFill');
   const canvas = editorCanvas();
-  if (!area || !fill || !canvas || !baseImage) return;
+  if (!area || !fill || !canvas || !editor.picture) return;
   const cw = canvas.offsetWidth;
   const ch = canvas.offsetHeight;
   const aw = area.clientWidth;
@@ -30,18 +43,18 @@ export function updateScrollFill(): void {
   fill.style.minHeight = `${minH}px`;
 }
 
-export function applyZoom(): void {
+export function applyZoom(editor: Editor): void {
   const canvas = editorCanvas();
-  if (!baseImage || !canvas) return;
-  canvas.style.width = `${displaySize(canvas.width, ed.zoom)}px`;
-  canvas.style.height = `${displaySize(canvas.height, ed.zoom)}px`;
-  updateScrollFill();
-  setStatus(`Масштаб: ${Math.round(ed.zoom * 100)}%`);
+  if (!editor.picture || !canvas) return;
+  canvas.style.width = `${displaySize(canvas.width, editor.zoom)}px`;
+  canvas.style.height = `${displaySize(canvas.height, editor.zoom)}px`;
+  updateScrollFill(editor);
+  setStatus(`Масштаб: ${Math.round(editor.zoom * 100)}%`);
 }
 
-export function resetScroll(): void {
+export function resetScroll(editor: Editor): void {
   const c = scrollContainer();
-  if (!baseImage || !c) return;
+  if (!editor.picture || !c) return;
   c.scrollTop = 0;
   const overflow = c.scrollWidth - c.clientWidth;
   c.scrollLeft = overflow > 0 ? overflow / 2 : 0;
@@ -49,26 +62,26 @@ export function resetScroll(): void {
 
 const nextFrame = (fn: () => void): void => { requestAnimationFrame(fn); };
 
-export function fitToView(): void {
+export function fitToView(editor: Editor): void {
   const c = scrollContainer();
   const canvas = editorCanvas();
-  if (!baseImage || !c || !canvas || canvas.width === 0 || canvas.height === 0) return;
-  ed.zoom = fitZoom(canvas.width, canvas.height, c.clientWidth, c.clientHeight);
-  applyZoom();
-  nextFrame(() => nextFrame(resetScroll));
+  if (!editor.picture || !c || !canvas || canvas.width === 0 || canvas.height === 0) return;
+  editor.zoom = fitZoom(canvas.width, canvas.height, c.clientWidth, c.clientHeight);
+  applyZoom(editor);
+  nextFrame(() => nextFrame(() => resetScroll(editor)));
 }
 
 /** Fits now and again on the next frame, once the layout has taken the new picture. */
-export function refit(): void {
-  if (!baseImage) return;
-  fitToView();
-  nextFrame(fitToView);
+export function refit(editor: Editor): void {
+  if (!editor.picture) return;
+  fitToView(editor);
+  nextFrame(() => fitToView(editor));
 }
 
-export function zoomAt(pageX: number, pageY: number, factor: number): void {
+export function zoomAt(editor: Editor, pageX: number, pageY: number, factor: number): void {
   const c = scrollContainer();
   const canvas = editorCanvas();
-  if (!baseImage || !c || !canvas) return;
+  if (!editor.picture || !c || !canvas) return;
   const before = canvas.getBoundingClientRect();
   let fx = 0.5, fy = 0.5;
   if (before.width > 1 && before.height > 1 && pageX >= before.left && pageX <= before.right
@@ -76,8 +89,8 @@ export function zoomAt(pageX: number, pageY: number, factor: number): void {
     fx = (pageX - before.left) / before.width;
     fy = (pageY - before.top) / before.height;
   }
-  ed.zoom = clampZoom(ed.zoom * factor);
-  applyZoom();
+  editor.zoom = clampZoom(editor.zoom * factor);
+  applyZoom(editor);
   // Scroll by how far the anchor point moved on the page. The canvas is centred across the
   // fill, so its offset inside the fill changes with its size; measuring covers that.
   const after = canvas.getBoundingClientRect();
@@ -85,14 +98,14 @@ export function zoomAt(pageX: number, pageY: number, factor: number): void {
   c.scrollTop += after.top + fy * after.height - (before.top + fy * before.height);
 }
 
-export function onWheel(e: WheelEvent): void {
-  if (!baseImage) return;
+export function onWheel(editor: Editor, e: WheelEvent): void {
+  if (!editor.picture) return;
   const c = scrollContainer();
   if (!c) return;
   e.preventDefault();
   e.stopPropagation();
   if (e.ctrlKey || e.metaKey) {
-    zoomAt(e.clientX, e.clientY, e.deltaY < 0 ? WHEEL_ZOOM_FACTOR : 1 / WHEEL_ZOOM_FACTOR);
+    zoomAt(editor, e.clientX, e.clientY, e.deltaY < 0 ? WHEEL_ZOOM_FACTOR : 1 / WHEEL_ZOOM_FACTOR);
     return;
   }
   if (e.shiftKey) {
@@ -104,12 +117,13 @@ export function onWheel(e: WheelEvent): void {
   }
 }
 
-export function onWindowResize(): void {
-  if (baseImage) updateScrollFill();
+export function onWindowResize(editor: Editor): void {
+  if (editor.picture) updateScrollFill(editor);
 }
 
-export function installView(): void {
-  scrollContainer()?.addEventListener('wheel', onWheel, { passive: false });
+export function installView(editor: Editor): void {
+  scrollContainer()?.addEventListener('wheel', (e) => onWheel(editor, e), { passive: false });
+  editor.on('pictureShown', () => refit(editor));
   // Centred across the fill: the fill leaves as much room left of a narrow canvas as right
   // of it, so scrolling to the middle of the overflow shows the whole fitted picture.
   const canvas = editorCanvas();

@@ -161,18 +161,9 @@ test('a blur over a rectangle and a marker pixelates both', async ({ page }) => 
   expect(has([248, 150, 151, 255])).toBe(true); // the marker's 55 % stroke, in blocks
 });
 
-test.describe('short drags', () => {
-  test('a 2×2 drag adds nothing and keeps the tool; 3×0 adds a rectangle of height 0', async ({ page }) => {
-    await openWithPicture(page);
-    await tool(page, 'rect');
-    await drag(page, [200, 150], [202, 152]);
-    await expect(page.locator('#toolbar .tool.active')).toHaveAttribute('data-tool', 'rect');
-    await expect(page.locator('#undoBtn')).toBeDisabled();
-    await drag(page, [200, 150], [203.5, 150]);
-    await expect(page.locator('#toolbar .tool.active')).toHaveAttribute('data-tool', 'select');
-    await expect(page.locator('#undoBtn')).toBeEnabled();
-  });
-
+// The 3-pixel rule itself is covered on the test editor (editor-tools.test.ts); these
+// check that real mouse buttons and a release outside the canvas reach it.
+test.describe('pointer buttons and releases', () => {
   test('a middle-button drag draws like the primary one; a right-button press adds nothing', async ({ page }) => {
     await openWithPicture(page);
     await tool(page, 'rect');

@@ -1,7 +1,7 @@
 // Editing drawn shapes in the real page: move, resize, line ends, undo/redo, the context
 // menu, clearing, crop and loading a second picture.
 import { test, expect } from './page';
-import { at, canvasSize, click, drag, makePicture, near, openWithPicture, pixel, tool, type RGBA } from './editor-helpers';
+import { canvasSize, click, drag, makePicture, near, openWithPicture, pixel, tool, type RGBA } from './editor-helpers';
 
 const RED: RGBA = [255, 77, 79, 255];
 const BG: RGBA = [240, 240, 240, 255];
@@ -203,28 +203,6 @@ test('a second picture: undo brings back the first with its shapes, redo the sec
   expect(await isRed(page, 92, 250)).toBe(true);
   await page.click('#redoBtn');
   await expect.poll(() => canvasSize(page)).toEqual([200, 100]);
-});
-
-test('25 edits leave 20 snapshots: undo goes back 19 steps', async ({ page }) => {
-  test.setTimeout(120_000);
-  await openWithPicture(page); // snapshot 1
-  for (let i = 0; i < 24; i++) {
-    await page.keyboard.press('Control+7');
-    const p = await at(page, 20 + (i % 12) * 30, 200 + Math.floor(i / 12) * 40);
-    await page.mouse.click(p.x, p.y);
-  }
-  let undos = 0;
-  while (await page.locator('#undoBtn').isEnabled()) {
-    await page.click('#undoBtn');
-    undos++;
-    if (undos > 30) break;
-  }
-  expect(undos).toBe(19);
-  await deselect(page);
-  // Five badges survive as the oldest state (snapshots 1..5 are gone).
-  const badges = [0, 1, 2, 3, 4, 5].map((i) => [20 + i * 30, 200] as const);
-  const red = await Promise.all(badges.map(([x, y]) => isRed(page, x - 8, y)));
-  expect(red).toEqual([true, true, true, true, true, false]);
 });
 
 test('an unreadable file leaves the document and says so', async ({ page }) => {

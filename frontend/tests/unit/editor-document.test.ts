@@ -1,12 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import {
   MAX_SNAPSHOTS, SnapshotHistory, parseSnapshot, restoreParts, snapshotText, type Snapshot,
-} from '../../src/editor/history';
+} from '../../src/model/history';
 import {
   cloneShapes, makeDragShape, makeMarker, makeSmile, makeStep, makeText, opacityFraction, shapeOpacity,
   type Shape,
-} from '../../src/editor/shapes';
-import { arrowHead, blurBlock, pixelateBuffer, textFont } from '../../src/editor/drawRules';
+} from '../../src/geometry/shapes';
+import { arrowHead, blurBlock, pixelateBuffer, textFont } from '../../src/geometry/drawRules';
 import { toolFromShortcut, toolShortcutLabel } from '../../src/editor/tools';
 
 const brush = { color: '#ff4d4f', size: 4 };

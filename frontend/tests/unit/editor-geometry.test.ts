@@ -3,8 +3,8 @@ import {
   cornerHandleAt, cropRect, displaySize, fitZoom, hitShape, hitTest, moveShape, offsetCopy,
   pagePointToPicture, resizeBox, resizeLine, resizeShape, segmentDistance, setLineEnd, shapeBounds,
   type HandleName, type MeasureText,
-} from '../../src/editor/geometry';
-import type { Shape } from '../../src/editor/shapes';
+} from '../../src/geometry/shapeGeometry';
+import type { Shape } from '../../src/geometry/shapes';
 
 // Text is measured as 10 picture pixels per character, so boxes are predictable.
 const measure: MeasureText = (_s, line) => line.length * 10;

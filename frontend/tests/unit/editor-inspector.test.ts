@@ -3,7 +3,7 @@ import {
   EMOJI_LIST, FONT_CHOICES, applySize, inspectorControls, inspectorPosition, sizeRangeFor, textSizeFromField,
 } from '../../src/editor/inspectorRules';
 import { inlineEditorRect } from '../../src/editor/inlineEditor';
-import type { Shape, ShapeKind } from '../../src/editor/shapes';
+import type { Shape, ShapeKind } from '../../src/geometry/shapes';
 
 describe('controls shown per kind', () => {
   // colour, size, opacity, fill, text size, font, B/I/U

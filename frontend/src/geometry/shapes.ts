@@ -122,3 +122,8 @@ export function textLines(text: string): string[] {
 
 /** Distance between the baselines of two lines of a multi-line text, in font sizes. */
 export const TEXT_LINE_HEIGHT = 1.25;
+
+/** A preview of a shape being drawn (never part of the document). */
+export type Draft =
+  | { type: 'arrow' | 'line' | 'rect' | 'ellipse' | 'blur' | 'crop'; x1: number; y1: number; x2: number; y2: number }
+  | { type: 'marker'; points: Array<[number, number]> };

@@ -4,7 +4,7 @@
 // picture address of a 4K capture is tens of megabytes, and every snapshot carries it, so the
 // history keeps each snapshot as its parts and holds each distinct address once: entries
 // share one string. `snapshotText` rebuilds the exact text when it is asked for.
-import type { Shape } from './shapes';
+import type { Shape } from '../geometry/shapes';
 
 export const MAX_SNAPSHOTS = 20;
 

@@ -1,17 +1,12 @@
-// Drawing the document on the editor canvas: the full redraw, each shape kind, blur
-// pixelation, the draft preview and the selection frame. Nothing is cached between redraws.
-import { ed, baseImage, editorCanvas, findShape, type Draft } from './state';
-import { byId } from '../base/dom';
-import { shapeBounds, type MeasureText } from './geometry';
+// Drawing a document on a canvas: the base picture, each shape kind, blur pixelation, the
+// draft preview and the selection frame. Nothing is cached between renders, and nothing
+// here knows about the page around the canvas.
+import { shapeBounds, type MeasureText } from '../geometry/shapeGeometry';
 import {
   assertNever, isSegment, shapeOpacity, textLines, DEFAULT_EMOJI, TEXT_LINE_HEIGHT,
-  type Shape, type TextShape,
-} from './shapes';
-import { arrowHead, blurBlock, pixelateBuffer, textFont } from './drawRules';
-import { hideContextMenu } from './contextMenu';
-import { hideInspector, updateInspector } from './inspector';
-import { closeInlineEditor } from './inlineEditor';
-
+  type Draft, type Shape, type TextShape,
+} from '../geometry/shapes';
+import { arrowHead, blurBlock, pixelateBuffer, textFont } from '../geometry/drawRules';
 export const ACCENT = '#66a3ff';
 const HANDLE_FILL = '#fff';
 /** Colour emoji families: Windows, macOS, then the Linux one, before the generic fallback. */
@@ -34,24 +29,25 @@ export function context2d(canvas: HTMLCanvasElement): CanvasRenderingContext2D |
 
 let scratch: CanvasRenderingContext2D | null = null;
 
-/** Width of one line of a text shape in its font, measured on the editor canvas's context. */
-export const measureTextLine: MeasureText = (s, line) => {
-  const canvas = editorCanvas();
-  let ctx = canvas ? context2d(canvas) : null;
-  if (!ctx) {
-    scratch ??= document.createElement('canvas').getContext('2d');
-    ctx = scratch;
-  }
-  if (!ctx) return 0;
-  ctx.save();
-  ctx.font = textFont(s);
-  const w = ctx.measureText(line).width;
-  ctx.restore();
-  return w;
-};
-
-export function boundsOf(s: Shape) {
-  return shapeBounds(s, measureTextLine);
+/**
+ * Measures one line of a text shape in its font on the given canvas's context (a scratch
+ * canvas when there is none), so widths match what that canvas draws.
+ */
+export function textMeasurer(canvas: () => HTMLCanvasElement | null): MeasureText {
+  return (s, line) => {
+    const c = canvas();
+    let ctx = c ? context2d(c) : null;
+    if (!ctx) {
+      scratch ??= document.createElement('canvas').getContext('2d');
+      ctx = scratch;
+    }
+    if (!ctx) return 0;
+    ctx.save();
+    ctx.font = textFont(s);
+    const w = ctx.measureText(line).width;
+    ctx.restore();
+    return w;
+  };
 }
 
 function drawText(ctx: CanvasRenderingContext2D, s: TextShape): void {
@@ -214,8 +210,8 @@ function handleCircle(ctx: CanvasRenderingContext2D, x: number, y: number, r: nu
   ctx.stroke();
 }
 
-export function drawSelection(ctx: CanvasRenderingContext2D, s: Shape): void {
-  const b = boundsOf(s);
+export function drawSelection(ctx: CanvasRenderingContext2D, s: Shape, measure: MeasureText): void {
+  const b = shapeBounds(s, measure);
   if (!b) return;
   ctx.save();
   ctx.setLineDash([4, 3]);
@@ -232,60 +228,41 @@ export function drawSelection(ctx: CanvasRenderingContext2D, s: Shape): void {
   ctx.restore();
 }
 
-function clearScrollFill(): void {
-  const fill = byId('canvasScrollFill');
-  if (!fill) return;
-  fill.style.padding = '';
-  fill.style.minWidth = '';
-  fill.style.minHeight = '';
+/** A picture the canvas can draw, with its natural size. */
+export type RenderPicture = CanvasImageSource & { naturalWidth: number; naturalHeight: number };
+
+export interface Scene {
+  picture: RenderPicture;
+  shapes: readonly Shape[];
+  /** The shape being drawn, as a dashed preview. */
+  draft?: Draft | null;
+  /** The selected shape, framed with its handles. */
+  selected?: Shape;
 }
 
-/** The full, synchronous redraw from the base picture upward. */
-export function redraw(): void {
-  if (ed.selectedId !== null && !findShape(ed.selectedId)) {
-    ed.selectedId = null;
-    hideContextMenu();
-    hideInspector();
-    closeInlineEditor(false);
-  }
-  const canvas = editorCanvas();
-  const hint = byId('hint');
-  if (!baseImage) {
-    if (canvas) { canvas.width = 0; canvas.height = 0; }
-    if (hint) hint.style.display = '';
-    clearScrollFill();
-    updateInspector();
-    return;
-  }
-  if (hint) hint.style.display = 'none';
-  if (!canvas) return;
+export interface RenderOptions {
+  /** Frame the selected shape; off for pictures that leave the editor. Default on. */
+  selectionFrame?: boolean;
+  measure: MeasureText;
+}
+
+/**
+ * Draws the scene from the picture upward on a canvas of the picture's size. Returns false,
+ * having drawn nothing, when the canvas has no 2D context.
+ */
+export function renderScene(canvas: HTMLCanvasElement, scene: Scene, options: RenderOptions): boolean {
+  const { picture } = scene;
   // Assigning the size clears the canvas and resets every drawing state, even when unchanged.
-  canvas.width = baseImage.naturalWidth;
-  canvas.height = baseImage.naturalHeight;
+  canvas.width = picture.naturalWidth;
+  canvas.height = picture.naturalHeight;
   const ctx = context2d(canvas);
-  if (!ctx) return;
-  ctx.drawImage(baseImage, 0, 0, baseImage.naturalWidth, baseImage.naturalHeight);
-  for (const s of ed.shapes) {
+  if (!ctx) return false;
+  ctx.drawImage(picture, 0, 0, picture.naturalWidth, picture.naturalHeight);
+  for (const s of scene.shapes) {
     if (s.type === 'blur') pixelateArea(ctx, s.x, s.y, s.w, s.h, s.strength);
     else drawShape(ctx, s);
   }
-  if (ed.draft) drawDraft(ctx, ed.draft);
-  const sel = ed.currentTool === 'select' ? findShape(ed.selectedId) : undefined;
-  if (sel) drawSelection(ctx, sel);
-  else hideContextMenu();
-  updateInspector();
-}
-
-let redrawScheduled = false;
-
-/** At most one redraw per display frame; a 16 ms timer while the page is hidden. */
-export function scheduleRedraw(): void {
-  if (redrawScheduled) return;
-  redrawScheduled = true;
-  const run = (): void => {
-    redrawScheduled = false;
-    redraw();
-  };
-  if (document.hidden) setTimeout(run, 16);
-  else requestAnimationFrame(run);
+  if (scene.draft) drawDraft(ctx, scene.draft);
+  if (scene.selected && options.selectionFrame !== false) drawSelection(ctx, scene.selected, options.measure);
+  return true;
 }

@@ -1,0 +1,34 @@
+// The page's editor surface: the #canvas element inside its scroll area. It shows the hint
+// while there is no picture and draws the document through the renderer otherwise.
+import { byId } from '../base/dom';
+import { cutCanvas } from '../picture/picture';
+import { context2d, renderScene, textMeasurer } from '../render/render';
+import type { Scene, Surface } from './editor';
+import { clearScrollFill, editorCanvas } from './view';
+
+
+/** Width of one line of a text shape, measured on the editor canvas's context. */
+export const measureTextLine = textMeasurer(editorCanvas);
+
+export const canvasSurface: Surface<HTMLImageElement> = {
+  show(scene: Scene<HTMLImageElement>): boolean {
+    const canvas = editorCanvas();
+    const hint = byId('hint');
+    if (!scene.picture) {
+      if (canvas) { canvas.width = 0; canvas.height = 0; }
+      if (hint) hint.style.display = '';
+      clearScrollFill();
+      return true;
+    }
+    if (hint) hint.style.display = 'none';
+    if (!canvas) return false;
+    return renderScene(canvas, { ...scene, picture: scene.picture }, { measure: measureTextLine });
+  },
+  cut(r) {
+    const canvas = editorCanvas();
+    const ctx = canvas ? context2d(canvas) : null;
+    if (!canvas || !ctx || canvas.width === 0) return null;
+    return cutCanvas(canvas, ctx, r);
+  },
+  measure: measureTextLine,
+};
