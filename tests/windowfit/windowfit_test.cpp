@@ -84,3 +84,11 @@ TEST(WindowFit, HalvesRoundAwayFromZero) {
     EXPECT_EQ(computeFit({1025, 975}, kDesign).width, 964);
     EXPECT_EQ(computeFit({1025, 975}, kDesign).height, 917);
 }
+
+TEST(WindowFit, DesignDefaultsAreTheProgramsDesign) {
+    const Design defaults;
+    EXPECT_EQ(defaults.preferred, kDesign.preferred);
+    EXPECT_EQ(defaults.minimum, kDesign.minimum);
+    EXPECT_EQ(defaults.fraction, kDesign.fraction);
+    EXPECT_EQ(defaults.smallestZoom, kDesign.smallestZoom);
+}
