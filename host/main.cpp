@@ -1,10 +1,11 @@
-// Process entry: size the window from the work area, run the shell with the one App until
-// the program ends. The exit status is 0 whether or not the shell could run.
+// Process entry: make the desktop's services, size the window from the work area, run the
+// shell with the one App until the program ends. The exit status is 0 whether or not the shell could run.
 #include "app/app.h"
 #include "app/operations.h"
 #include "app/window_options.h"
 #include "app/version.h"
 #include "icons/program_icon.h"
+#include "platform/desktop.h"
 #include "platform/display.h"
 #include "shell/page_scheme.h"
 #include "shell/web_shell.h"
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     QApplication::setWindowIcon(programIcon());
 
-    App app;
+    platform::Desktop desktop = platform::makeDesktop();
+    App app(desktop);
     const WindowOptions options = mainWindowOptions();
 
     ShellHooks hooks;

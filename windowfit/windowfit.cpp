@@ -10,7 +10,7 @@ double systemScale(const WorkAreaQuery& query) {
     return dpi > 0 ? dpi / 96.0 : 1.0;
 }
 
-Size WorkArea(const WorkAreaQuery& query) {
+Size workArea(const WorkAreaQuery& query) {
     const std::optional<Rect> r = query.workArea();
     if (!r || r->right - r->left <= 0 || r->bottom - r->top <= 0) return {0, 0};
     const double scale = systemScale(query);
@@ -27,24 +27,21 @@ double zoom(int width, int height, int preferredWidth, int preferredHeight, doub
     return m;
 }
 
-Fit Compute(int workWidth, int workHeight, int preferredWidth, int preferredHeight, int minWidth,
-            int minHeight, double fraction, double smallestZoom) {
-    if (workWidth < 1 || workHeight < 1)
-        return {preferredWidth, preferredHeight, minWidth, minHeight, 1.0};
-    const int effMinWidth = std::min(workWidth, minWidth);
-    const int effMinHeight = std::min(workHeight, minHeight);
+Fit computeFit(Size work, const Design& design) {
+    const Size preferred = design.preferred;
+    if (work.width < 1 || work.height < 1)
+        return {preferred.width, preferred.height, design.minimum.width, design.minimum.height, 1.0};
+    const int effMinWidth = std::min(work.width, design.minimum.width);
+    const int effMinHeight = std::min(work.height, design.minimum.height);
     // std::lround rounds halves away from zero.
-    const int width = std::max(static_cast<int>(std::lround(workWidth * fraction)), effMinWidth);
-    const int height = std::max(static_cast<int>(std::lround(workHeight * fraction)), effMinHeight);
+    const int width = std::max(static_cast<int>(std::lround(work.width * design.fraction)), effMinWidth);
+    const int height = std::max(static_cast<int>(std::lround(work.height * design.fraction)), effMinHeight);
     return {width, height, effMinWidth, effMinHeight,
-            zoom(width, height, preferredWidth, preferredHeight, smallestZoom)};
+            zoom(width, height, preferred.width, preferred.height, design.smallestZoom)};
 }
 
-Fit New(const WorkAreaQuery& query, int preferredWidth, int preferredHeight, int minWidth,
-        int minHeight, double fraction, double smallestZoom) {
-    const Size work = WorkArea(query);
-    return Compute(work.width, work.height, preferredWidth, preferredHeight, minWidth, minHeight,
-                   fraction, smallestZoom);
+Fit fitToWorkArea(const WorkAreaQuery& query, const Design& design) {
+    return computeFit(workArea(query), design);
 }
 
 }  // namespace windowfit

@@ -1,7 +1,7 @@
 #pragma once
 
 // Initial size, minimum size and zoom of the main window, from the primary display's work
-// area. Pure arithmetic except WorkArea/New, which ask a WorkAreaQuery.
+// area. Pure arithmetic except workArea/fitToWorkArea, which ask a WorkAreaQuery.
 
 #include <optional>
 
@@ -14,6 +14,15 @@ struct Rect {
 struct Size {
     int width = 0, height = 0;
     bool operator==(const Size&) const = default;
+};
+
+// The window's design values: the size the page is laid out for, the smallest the window may
+// be, the share of the work area it takes and how far the page may zoom out to fit.
+struct Design {
+    Size preferred{1440, 900};
+    Size minimum{900, 560};
+    double fraction = 0.94;
+    double smallestZoom = 0.75;
 };
 
 struct Fit {
@@ -38,12 +47,13 @@ const WorkAreaQuery& desktopQuery();
 // The system DPI divided by 96, or 1 when it is unknown.
 double systemScale(const WorkAreaQuery& query);
 // The work area in logical pixels (cut toward zero), or (0, 0) when there is none.
-Size WorkArea(const WorkAreaQuery& query);
+Size workArea(const WorkAreaQuery& query);
+// The zoom that fits the preferred size into width × height: 1 when it fits, never below
+// smallestZoom.
 double zoom(int width, int height, int preferredWidth, int preferredHeight, double smallestZoom);
-Fit Compute(int workWidth, int workHeight, int preferredWidth, int preferredHeight, int minWidth,
-            int minHeight, double fraction, double smallestZoom);
-// WorkArea, then Compute.
-Fit New(const WorkAreaQuery& query, int preferredWidth, int preferredHeight, int minWidth,
-        int minHeight, double fraction, double smallestZoom);
+// The window for a work area of `work` logical pixels (the design's own size when empty).
+Fit computeFit(Size work, const Design& design);
+// workArea, then computeFit.
+Fit fitToWorkArea(const WorkAreaQuery& query, const Design& design);
 
 }  // namespace windowfit

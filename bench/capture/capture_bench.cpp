@@ -87,11 +87,12 @@ int main(int argc, char** argv) {
     }
 
     auto screen = platform::makeScreenSource();
-    if (screen->displayCount() < 1) {
+    const std::vector<platform::ScreenRect> displays = screen->displays();
+    if (displays.empty()) {
         std::fprintf(stderr, "no displays found\n");
         return 1;
     }
-    const platform::ScreenRect rect = screen->displayBounds(0);
+    const platform::ScreenRect rect = displays[0];
     std::printf("display 0: %dx%d, %d runs each, medians\n", rect.width(), rect.height(), runs);
 
     std::vector<double> grab, png, b64, total;
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
     platform::RgbaImage pixels;
     for (int r = 0; r < runs; ++r) {
         const auto t0 = Clock::now();
-        platform::CaptureResult shot = screen->captureRect(screen->displayBounds(0));
+        platform::CaptureResult shot = screen->captureRect(screen->displays()[0]);
         const double tg = msSince(t0);
         if (!shot.ok()) {
             std::fprintf(stderr, "capture failed: %s\n", shot.error.c_str());

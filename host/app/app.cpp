@@ -1,47 +1,56 @@
 #include "app/app.h"
 
-#include "shell/shell.h"
-
-#include <exception>
+#include "settings/settings_store.h"
 
 namespace quorvane {
 
-void App::startup(Shell* context) {
-    // Published before anything below starts, so every thread those steps start (tray,
-    // hotkey listener) sees the context set.
-    Shell* expected = nullptr;
-    if (!ctx_.compare_exchange_strong(expected, context, std::memory_order_acq_rel)) return;
+App::App(platform::Desktop& desktop, QString settingsPath)
+    : gui_(*desktop.gui),
+      units_(desktop, shell_, [this] { ShowMainWindow(); },
+             settingsPath.isEmpty() ? settings::appSettingsPath() : std::move(settingsPath)) {}
 
-    // Start-up steps that follow, in this order, each added by its own area:
+void App::startup(Shell* shell) {
+    if (started_.exchange(true, std::memory_order_acq_rel)) return;
+    // The desktop's window pieces work through the shell's GUI thread from now on. Bound
+    // before the shell is published, so no operation sees the shell without it.
+    gui_.bind([shell](const std::function<void()>& work) { return shell->runOnGui(work); },
+              [shell] { return shell->mainWindow(); });
+    // Published before anything below starts, so every thread those steps start (tray,
+    // hotkey listener) sees the shell set.
+    shell_.set(shell);
+
+    // Start-up steps, in this order:
     //   1. the update service client (lives for the whole run);
-    //   2. the tray icon and its menu (stores its end operation with setSystrayEnd);
-    startSystray();
+    //   2. the tray icon and its menu;
+    units_.tray.start();
     //   3. the default capture hotkey; the page registers the user's own once its settings
     //      are loaded, and a failure here (combination taken) is not the user's concern yet.
-    (void)SetCaptureHotkey(QStringLiteral("Ctrl+Shift+S"));
+    (void)units_.captureHotkey.SetCaptureHotkey(QStringLiteral("Ctrl+Shift+S"));
 }
 
 bool App::beforeClose() {
     if (allowQuit_.load(std::memory_order_acquire)) return false;
-    if (Shell* shell = ctx()) hideMainWindow(shell);
+    units_.tray.hideMainWindow();
     return true;
 }
 
-void App::shutdown() { shutdownSystray(); }
-
-void App::HideToTray() {
-    if (Shell* shell = ctx()) hideMainWindow(shell);
+void App::shutdown() {
+    // The hotkey first: no press may ask a page that is going away for a shot.
+    units_.captureHotkey.withdraw();
+    units_.tray.end();
 }
 
+void App::HideToTray() { units_.tray.hideMainWindow(); }
+
 void App::ShowMainWindow() {
-    Shell* shell = ctx();
+    Shell* shell = shell_.get();
     if (!shell) return;
     shell->showWindow();
     shell->unminimiseWindow();
 }
 
 void App::QuitApplication() {
-    Shell* shell = ctx();
+    Shell* shell = shell_.get();
     if (!shell) return;
     // Set before the request, so the before-close hook that answers it lets it through.
     allowQuit_.exchange(true, std::memory_order_acq_rel);
@@ -49,30 +58,5 @@ void App::QuitApplication() {
 }
 
 bool App::CanCloseWindow() const { return allowQuit_.load(std::memory_order_acquire); }
-
-void App::shutdownSystray() {
-    unregisterHotkey();
-    std::function<void()> end;
-    {
-        std::lock_guard lock(systrayMutex_);
-        end = std::exchange(systrayEnd_, nullptr);
-    }
-    if (end) end();
-}
-
-void App::setSystrayEnd(std::function<void()> end) {
-    std::lock_guard lock(systrayMutex_);
-    systrayEnd_ = std::move(end);
-}
-
-void App::emitEvent(const QString& name) {
-    Shell* shell = ctx();
-    if (!shell) return;
-    try {
-        shell->sendEvent(name);
-    } catch (const std::exception&) {
-        // Events are best effort: the sender carries on.
-    }
-}
 
 }  // namespace quorvane

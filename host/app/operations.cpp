@@ -4,22 +4,24 @@
 
 namespace quorvane {
 
-// Every operation the page can call, one line each, kept in name order. The names are the
-// page's function names; the argument and result types come from the method's signature.
+// Every operation the page can call, one line each, kept in name order, each bound to the
+// unit that carries it out. The names are the page's function names; the argument and
+// result types come from the method's signature.
 OperationTable appOperations(App& app) {
+    Units& u = app.units();
     return {
         operation("CanCloseWindow", app, &App::CanCloseWindow),
-        operation("CaptureActiveWindow", app, &App::CaptureActiveWindow),
-        operation("CaptureMonitor", app, &App::CaptureMonitor),
-        operation("EnterRegionMode", app, &App::EnterRegionMode),
-        operation("ExitRegionMode", app, &App::ExitRegionMode),
+        operation("CaptureActiveWindow", u.capture, &Capture::CaptureActiveWindow),
+        operation("CaptureMonitor", u.capture, &Capture::CaptureMonitor),
+        operation("EnterRegionMode", u.regionMode, &RegionMode::EnterRegionMode),
+        operation("ExitRegionMode", u.regionMode, &RegionMode::ExitRegionMode),
         operation("HideToTray", app, &App::HideToTray),
-        operation("ListMonitors", app, &App::ListMonitors),
-        operation("LoadSettingsJSON", app, &App::LoadSettingsJSON),
-        operation("PrepareCapture", app, &App::PrepareCapture),
+        operation("ListMonitors", u.capture, &Capture::ListMonitors),
+        operation("LoadSettingsJSON", u.settings, &SettingsFile::LoadSettingsJSON),
+        operation("PrepareCapture", u.capture, &Capture::PrepareCapture),
         operation("QuitApplication", app, &App::QuitApplication),
-        operation("SaveSettingsJSON", app, &App::SaveSettingsJSON),
-        operation("SetCaptureHotkey", app, &App::SetCaptureHotkey),
+        operation("SaveSettingsJSON", u.settings, &SettingsFile::SaveSettingsJSON),
+        operation("SetCaptureHotkey", u.captureHotkey, &CaptureHotkey::SetCaptureHotkey),
         operation("ShowMainWindow", app, &App::ShowMainWindow),
     };
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/operation.h"
+#include "base/operation.h"
 
 namespace quorvane {
 

@@ -5,7 +5,8 @@
 namespace quorvane {
 
 WindowOptions mainWindowOptions() {
-    const windowfit::Fit fit = windowfit::New(windowfit::desktopQuery(), 1440, 900, 900, 560, 0.94, 0.75);
+    // The page is designed for 1440 × 900 and usable down to 900 × 560.
+    const windowfit::Fit fit = windowfit::fitToWorkArea(windowfit::desktopQuery(), windowfit::Design{});
     WindowOptions options;
     options.title = QStringLiteral("Quorvane");
     options.width = fit.width;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/web_shell.h"
+#include "shell/window_options.h"
 
 namespace quorvane {
 

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <utility>
 
 namespace quorvane {
 
@@ -33,6 +34,15 @@ enum class Outcome : int {
     Failure = 1,       // rejected with the value's text
     ParkedText = 2,    // resolved with the text parked under the token in the value
     ParkedJson = 3,    // resolved with the JSON parked under the token in the value
+};
+
+// Every outcome with the name the page script knows it by (its OUTCOME table is made from
+// this list, so the script never compares bare numbers).
+inline constexpr std::pair<Outcome, const char*> kOutcomeNames[] = {
+    {Outcome::Value, "Value"},
+    {Outcome::Failure, "Failure"},
+    {Outcome::ParkedText, "ParkedText"},
+    {Outcome::ParkedJson, "ParkedJson"},
 };
 
 // The one object published on the web channel. The page script (page_script.cpp) wraps it

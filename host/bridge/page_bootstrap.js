@@ -3,6 +3,8 @@
 const OPERATIONS = __OPERATIONS__;
 const BRIDGE = __BRIDGE__;
 const PARKED_PATH = __PARKED_PATH__;
+// How a call ended: the host's Outcome names with their numbers.
+const OUTCOME = Object.freeze(__OUTCOMES__);
 
 let nextId = 1;
 const pending = new Map();
@@ -34,10 +36,10 @@ function settle(id, outcome, value) {
   if (!call) return;
   pending.delete(id);
   switch (outcome) {
-    case 0: call.resolve(value === undefined ? null : value); break;
-    case 1: call.reject(String(value)); break;
-    case 2: fetchParked(value, false).then(call.resolve, call.reject); break;
-    case 3: fetchParked(value, true).then(call.resolve, call.reject); break;
+    case OUTCOME.Value: call.resolve(value === undefined ? null : value); break;
+    case OUTCOME.Failure: call.reject(String(value)); break;
+    case OUTCOME.ParkedText: fetchParked(value, false).then(call.resolve, call.reject); break;
+    case OUTCOME.ParkedJson: fetchParked(value, true).then(call.resolve, call.reject); break;
     default: call.reject('bridge: unknown outcome ' + outcome);
   }
 }

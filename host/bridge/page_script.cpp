@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 
 namespace quorvane {
 
@@ -30,6 +31,9 @@ QString pageScript(const OperationTable& table) {
     QString bootstrap = readResource(QStringLiteral(":/quorvane/bridge/page_bootstrap.js"));
     bootstrap.replace(QStringLiteral("__OPERATIONS__"), jsonText(names));
     bootstrap.replace(QStringLiteral("__BRIDGE__"), jsonText(QString::fromLatin1(kBridgeObjectName)));
+    QJsonObject outcomes;
+    for (const auto& [outcome, name] : kOutcomeNames) outcomes.insert(QLatin1String(name), int(outcome));
+    bootstrap.replace(QStringLiteral("__OUTCOMES__"), jsonText(outcomes));
     bootstrap.replace(QStringLiteral("__PARKED_PATH__"), jsonText(QString::fromLatin1(Bridge::kParkedPath)));
 
     // Wrapped in a function so the channel client stays private; only App and hostShell

@@ -2,27 +2,27 @@
 #include <chrono>
 #include <thread>
 
-#include "app/app.h"
-#include "shell/shell.h"
+#include "capture/capture.h"
+#include "shell/shell_link.h"
 
 namespace quorvane {
 
-std::vector<platform::WindowHandle> App::processWindows() { return windowSystem().processWindows(); }
+std::vector<platform::WindowHandle> Capture::processWindows() { return windows_.processWindows(); }
 
-bool App::windowOnScreen(platform::WindowHandle window) { return windowSystem().windowOnScreen(window); }
+bool Capture::windowOnScreen(platform::WindowHandle window) { return windows_.windowOnScreen(window); }
 
-bool App::anyProcessWindowOnScreen() {
+bool Capture::anyProcessWindowOnScreen() {
     for (platform::WindowHandle window : processWindows())
         if (windowOnScreen(window)) return true;
     return false;
 }
 
-void App::disableWindowTransitions() {
+void Capture::disableWindowTransitions() {
     // Nothing to do on X11: the server shows and hides windows at once, and show/hide
     // animations are a compositor's affair that a window cannot opt out of in a standard way.
 }
 
-void App::waitWindowsHidden() {
+void Capture::waitWindowsHidden() {
     using namespace std::chrono_literals;
     const auto deadline = std::chrono::steady_clock::now() + 1500ms;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -37,8 +37,8 @@ void App::waitWindowsHidden() {
     }
 }
 
-void App::PrepareCapture() {
-    Shell* shell = ctx();
+void Capture::PrepareCapture() {
+    Shell* shell = shell_.get();
     if (!shell) return;
     disableWindowTransitions();
     shell->hideWindow();

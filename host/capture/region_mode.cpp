@@ -3,19 +3,20 @@
 #include <chrono>
 #include <thread>
 
-#include "app/app.h"
+#include "capture/region_mode.h"
+#include "shell/shell_link.h"
 
 namespace quorvane {
 
-platform::WindowHandle App::mainWindowHandle() {
-    for (platform::WindowHandle window : processWindows())
-        if (windowOnScreen(window)) return window;
+platform::WindowHandle RegionMode::mainWindowHandle() {
+    for (platform::WindowHandle window : windows_.processWindows())
+        if (windows_.windowOnScreen(window)) return window;
     return 0;
 }
 
 // A shown window becomes viewable only once the window manager has mapped it, which on X11
 // happens after the show request returns; look again until then, for a bounded time.
-platform::WindowHandle App::waitForMainWindow() {
+platform::WindowHandle RegionMode::waitForMainWindow() {
     using namespace std::chrono_literals;
     const auto deadline = std::chrono::steady_clock::now() + 1500ms;
     for (;;) {
@@ -25,35 +26,34 @@ platform::WindowHandle App::waitForMainWindow() {
     }
 }
 
-Status App::EnterRegionMode(qint64 index) {
-    if (!ctx()) return Error(QStringLiteral("окно недоступно"));
-    platform::ScreenSource& screen = screenSource();
-    const int n = screen.displayCount();
-    if (index < 0 || index >= n) return Error(QStringLiteral("экран %1 вне диапазона").arg(index));
-    const platform::ScreenRect display = screen.displayBounds(static_cast<int>(index));
+Status RegionMode::EnterRegionMode(qint64 index) {
+    if (!shell_.get()) return Error(QStringLiteral("окно недоступно"));
+    const std::vector<platform::ScreenRect> displays = screen_.displays();
+    if (index < 0 || index >= static_cast<qint64>(displays.size()))
+        return Error(QStringLiteral("экран %1 вне диапазона").arg(index));
+    const platform::ScreenRect display = displays[static_cast<std::size_t>(index)];
 
-    platform::WindowSystem& windows = windowSystem();
     platform::WindowHandle window = mainWindowHandle();
     if (!window) {
-        for (platform::WindowHandle w : processWindows()) windows.showWithoutActivating(w);
+        for (platform::WindowHandle w : windows_.processWindows()) windows_.showWithoutActivating(w);
         window = waitForMainWindow();
         if (!window) return Error(QStringLiteral("окно программы не найдено"));
     }
 
-    std::lock_guard lock(regionMu_);
-    std::optional<platform::WindowPlacement> placement = windows.placement(window);
+    std::lock_guard lock(mutex_);
+    std::optional<platform::WindowPlacement> placement = windows_.placement(window);
     if (!placement) return Error(QStringLiteral("не удалось запомнить положение окна"));
     savedWindow_ = window;
     savedPlacement_ = *placement;
     placementSaved_ = true;
-    windows.coverAsTopmost(window, display);
+    windows_.coverAsTopmost(window, display);
     return {};
 }
 
-void App::ExitRegionMode() {
-    std::lock_guard lock(regionMu_);
+void RegionMode::ExitRegionMode() {
+    std::lock_guard lock(mutex_);
     if (!placementSaved_ || !savedWindow_) return;
-    windowSystem().restorePlacement(savedWindow_, savedPlacement_);
+    windows_.restorePlacement(savedWindow_, savedPlacement_);
     placementSaved_ = false;
     savedWindow_ = 0;
 }

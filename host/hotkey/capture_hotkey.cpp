@@ -1,10 +1,7 @@
 #include "hotkey/capture_hotkey.h"
 
-#include "app/app.h"
 #include "hotkey/parse_hotkey.h"
 #include "platform/global_hotkey.h"
-
-#include <exception>
 
 namespace quorvane {
 namespace {
@@ -24,59 +21,35 @@ unsigned modifierBits(const std::vector<hotkey::Modifier>& modifiers) {
 
 }  // namespace
 
-void emitRuntimeCapture(App* app) {
-    if (!app || !app->ctx()) return;
-    app->emitEvent(kCaptureEvent);
-}
-
-Result<QString> App::SetCaptureHotkey(QString text) {
-    std::lock_guard lock(hotkeyMutex_);
+Result<QString> CaptureHotkey::SetCaptureHotkey(QString text) {
+    std::lock_guard lock(mutex_);
     hotkey::ParseResult parsed = hotkey::parseHotkey(text);
     // A text that does not parse leaves the current combination working.
     if (!parsed.hotkey) return Error(parsed.error);
 
-    if (hotkeyRegistration_) {
-        hotkeyRegistration_->withdraw();
-        hotkeyRegistration_.reset();
+    if (registration_) {
+        registration_->withdraw();
+        registration_.reset();
     }
-    if (!globalHotkeys_) globalHotkeys_ = platform::makeGlobalHotkeys();
-    platform::HotkeyRegistrationResult registered = globalHotkeys_->registerHotkey(
-        modifierBits(parsed.hotkey->modifiers), parsed.hotkey->keyCode, [this] { emitCaptureEventDeferred(); });
+    platform::HotkeyRegistrationResult registered = hotkeys_.registerHotkey(
+        modifierBits(parsed.hotkey->modifiers), parsed.hotkey->keyCode, [this] { event_.sendLater(); });
     if (!registered.registration)
         return Error::wrap(QStringLiteral("register hotkey failed"), QString::fromStdString(registered.error));
-    hotkeyRegistration_ = std::move(registered.registration);
+    registration_ = std::move(registered.registration);
     return parsed.hotkey->normalized;
 }
 
-void App::unregisterHotkey() {
+void CaptureHotkey::withdraw() {
     {
-        std::lock_guard lock(hotkeyMutex_);
-        if (hotkeyRegistration_) {
-            hotkeyRegistration_->withdraw();
-            hotkeyRegistration_.reset();
+        std::lock_guard lock(mutex_);
+        if (registration_) {
+            registration_->withdraw();
+            registration_.reset();
         }
     }
     // Withdrawing happens at shutdown, when the shell is about to go: a press still waiting
     // for its delay must not send its event into a shell that no longer exists.
-    deferredTasks_.stop();
-}
-
-void App::emitCaptureEventDeferred() {
-    if (!ctx()) return;
-    deferredTasks_.runAfter(kCaptureEventDelay, [this] { emitCaptureEvent(); });
-}
-
-void App::emitCaptureEvent() {
-    try {
-        emitRuntimeCapture(this);
-    } catch (const std::exception&) {
-        // A capture request that cannot be delivered is dropped; the next press tries again.
-    }
-}
-
-void App::setGlobalHotkeys(std::unique_ptr<platform::GlobalHotkeys> facility) {
-    std::lock_guard lock(hotkeyMutex_);
-    globalHotkeys_ = std::move(facility);
+    event_.stop();
 }
 
 }  // namespace quorvane

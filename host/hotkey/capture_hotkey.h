@@ -1,23 +1,38 @@
 #pragma once
-// The capture hotkey's link to the page: on a press the page gets "tray-capture" 180 ms later.
-// The App operations themselves (SetCaptureHotkey, unregisterHotkey, emitCaptureEventDeferred,
-// emitCaptureEvent) are declared in app/app.h and defined in capture_hotkey.cpp.
+// The capture hotkey: one key combination grabbed for the whole desktop; every press asks
+// the page for a shot (see capture_event.h).
+#include "base/result.h"
+#include "hotkey/capture_event.h"
+#include "platform/global_hotkey.h"
+
 #include <QString>
 
-#include <chrono>
+#include <memory>
+#include <mutex>
 
 namespace quorvane {
 
-class App;
+class CaptureHotkey {
+public:
+    CaptureHotkey(platform::GlobalHotkeys& hotkeys, const ShellLink& shell) : hotkeys_(hotkeys), event_(shell) {}
 
-/// The wait between a press (or the tray's "Снимок") and the event, so the key or the menu
-/// is off the screen before the capture flow hides the window and takes the shot.
-inline constexpr std::chrono::milliseconds kCaptureEventDelay{180};
+    // ---- bound operation ----
+    // Replaces the combination; the normalised text on success. A text that does not parse
+    // leaves the current combination working; a refused one leaves none.
+    Result<QString> SetCaptureHotkey(QString text);
 
-inline const QString kCaptureEvent = QStringLiteral("tray-capture");
+    /// At shutdown: withdraws the combination and drops capture events still waiting.
+    void withdraw();
+    /// The capture event every press sends; the tray's "Снимок" sends the same.
+    CaptureEvent& captureEvent() { return event_; }
 
-/// Sends "tray-capture" when the App exists and start-up has stored its context; failures
-/// while sending are dropped.
-void emitRuntimeCapture(App* app);
+private:
+    platform::GlobalHotkeys& hotkeys_;
+    std::mutex mutex_;  // guards registration_
+    // Declared in this order so the registration (and its listening thread) ends first and
+    // the press timers next, while everything they call into still exists.
+    CaptureEvent event_;
+    std::unique_ptr<platform::HotkeyRegistration> registration_;
+};
 
 }  // namespace quorvane

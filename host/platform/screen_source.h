@@ -42,11 +42,10 @@ class ScreenSource {
 public:
     virtual ~ScreenSource() = default;
 
-    /// Number of active displays, in the system's order; 0 or less when none can be found.
-    virtual int displayCount() = 0;
-
-    /// The display's rectangle, or an empty rectangle for a position that does not exist.
-    virtual ScreenRect displayBounds(int index) = 0;
+    /// The active displays with their rectangles, in the system's order; empty when none can
+    /// be found. Asked afresh on every call (displays come and go), in one round with the
+    /// system, so the count and the rectangles always belong together.
+    virtual std::vector<ScreenRect> displays() = 0;
 
     /// Exactly the rectangle's pixels, every alpha 255, no pointer in them. Safe to call from
     /// several threads at once: each call uses resources of its own.

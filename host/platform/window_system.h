@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/gui_port.h"
 #include "platform/screen_source.h"
 
 namespace quorvane::platform {
@@ -53,10 +54,8 @@ public:
     virtual ActiveWindowFrame activeWindowFrame() = 0;
 };
 
-/// Runs a piece of work on the GUI thread and waits for it; false when it could not run.
-using GuiRunner = std::function<bool(const std::function<void()>&)>;
-
-/// The desktop's window system (Qt on X11 here). Window work goes through `runOnGui`.
-std::unique_ptr<WindowSystem> makeWindowSystem(GuiRunner runOnGui);
+/// The desktop's window system (Qt on X11 here). Window work goes through `gui`, which must
+/// outlive it.
+std::unique_ptr<WindowSystem> makeWindowSystem(const GuiPort& gui);
 
 }  // namespace quorvane::platform

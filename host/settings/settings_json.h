@@ -3,7 +3,7 @@
 // The settings file's text: parsing what the page sends or the file holds, and writing it
 // in the one canonical form (sorted keys, two-space indentation, no trailing line break).
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -3,7 +3,7 @@
 // The settings file beside the program. The host does not interpret the settings: it checks
 // that the text is a JSON object, writes it in the canonical form and reads it back as is.
 
-#include "app/result.h"
+#include "base/result.h"
 
 #include <QString>
 

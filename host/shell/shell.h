@@ -8,17 +8,8 @@ class QWidget;
 
 namespace quorvane {
 
-// What the save dialog is asked to show.
-struct SaveDialogOptions {
-    QString title;
-    QString fileName;     // suggested name, may include a folder
-    QString filterName;   // e.g. "PNG image"
-    QString filterGlob;   // e.g. "*.png"
-    QString defaultExtension;  // without the dot, appended when the user typed none
-};
-
-// The desktop shell as the host operations see it: the main window, the page and the
-// dialogs. The real one lives in shell/web_shell.*; unit tests use a fake.
+// The desktop shell as the host operations see it: the main window and the page. The real
+// one lives in shell/web_shell.*; unit tests use a fake.
 //
 // Every method may be called from any thread. Window work is carried out on the GUI thread;
 // methods that need an answer wait for it, but give up (returning the "nothing happened"
@@ -36,8 +27,6 @@ public:
     virtual void quit() = 0;
     // Hands a named event without data to the page's subscribers; dropped with no page.
     virtual void sendEvent(const QString& name) = 0;
-    // The chosen path, or empty on cancel.
-    virtual QString saveFileDialog(const SaveDialogOptions& options) = 0;
 
     // Runs `work` on the GUI thread and waits for it to finish. Runs it directly when
     // called on the GUI thread. Returns false without running it once the program is

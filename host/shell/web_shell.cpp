@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
 #include <QScreen>
 #include <QTimer>
 #include <QWebChannel>
@@ -83,20 +82,6 @@ public:
     }
     void sendEvent(const QString& name) override {
         if (!runner_.stopped()) bridge_->sendEvent(name);
-    }
-    QString saveFileDialog(const SaveDialogOptions& o) override {
-        QString chosen;
-        runner_.run([&] {
-            QFileDialog dialog(window_.get(), o.title, o.fileName);
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setFileMode(QFileDialog::AnyFile);
-            if (!o.filterGlob.isEmpty())
-                dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(o.filterName, o.filterGlob));
-            dialog.setDefaultSuffix(o.defaultExtension);
-            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-                chosen = dialog.selectedFiles().constFirst();
-        });
-        return chosen;
     }
     bool runOnGui(const std::function<void()>& work) override { return runner_.run(work); }
     QWidget* mainWindow() override { return window_.get(); }

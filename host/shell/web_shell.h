@@ -1,26 +1,14 @@
 #pragma once
 
-#include "app/operation.h"
+#include "base/operation.h"
 #include "shell/shell.h"
+#include "shell/window_options.h"
 
-#include <QColor>
 #include <QString>
 
 #include <functional>
 
 namespace quorvane {
-
-struct WindowOptions {
-    QString title;
-    int width = 1440;
-    int height = 900;
-    int minWidth = 900;
-    int minHeight = 560;
-    QColor background;
-    double zoom = 1.0;
-    // Where the page bundle lives in the Qt resources (index.html and assets/).
-    QString pageRoot = QStringLiteral(":/page");
-};
 
 class Bridge;
 

@@ -1,29 +1,13 @@
 #include "tray/systray.h"
 
 #include <QAction>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusServiceWatcher>
 #include <QMenu>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
 namespace quorvane::tray {
-namespace {
 
-// Desktops with a StatusNotifier host run this service; Qt's icon registers with it.
-const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
-// Asking Qt whether a tray exists is not free (with a StatusNotifier host it is a D-Bus round
-// trip with introspection), so it is asked often only while none exists, to notice one
-// appearing. While one exists, the D-Bus watch set up in the constructor reports a host
-// leaving at once, and the slow poll covers an X11 tray going away.
-constexpr int kMissingPollMs = 1000;
-constexpr int kPresentPollMs = 10000;
-
-}  // namespace
-
-Systray::Systray(const QIcon& icon, TrayActions actions, QObject* parent)
-    : QObject(parent), actions_(std::move(actions)), menu_(std::make_unique<QMenu>()) {
+Systray::Systray(const QIcon& icon, TrayActions actions, platform::TrayHostWatch& host, QObject* parent)
+    : QObject(parent), actions_(std::move(actions)), menu_(std::make_unique<QMenu>()), host_(host) {
     icon_ = new QSystemTrayIcon(this);
     if (!icon.isNull()) icon_->setIcon(icon);
     icon_->setToolTip(kTrayToolTip);
@@ -42,22 +26,16 @@ Systray::Systray(const QIcon& icon, TrayActions actions, QObject* parent)
     addItem(QStringLiteral("Выход"), QStringLiteral("Закрыть приложение"), [this] { chooseQuit(); });
     icon_->setContextMenu(menu_.get());
 
-    // A tray host can come and go (a panel restarts, an extension is switched on): the icon
-    // is put back each time one appears, and the App learns whether hiding is safe.
-    watcherWatch_ = new QDBusServiceWatcher(kWatcherService, QDBusConnection::sessionBus(),
-                                            QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcherWatch_, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { checkHost(true); });
-    hostPoll_ = new QTimer(this);
-    connect(hostPoll_, &QTimer::timeout, this, [this] { checkHost(false); });
-
     icon_->show();
-    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    // A tray host can come and go (a panel restarts, an extension is switched on): the icon
+    // is put back each time one appears, and the tray unit learns whether hiding is safe.
+    const bool available = host_.start([this](bool now, bool newHost) { hostChanged(now, newHost); });
     available_.store(available, std::memory_order_release);
-    hostPoll_->start(available ? kPresentPollMs : kMissingPollMs);
     if (actions_.availabilityChanged) actions_.availabilityChanged(available);
 }
 
 Systray::~Systray() {
+    host_.stop();
     icon_->hide();
     icon_->setContextMenu(nullptr);
 }
@@ -81,11 +59,9 @@ void Systray::leftClick() {
     if (clicks_.click(ClickPair::Clock::now())) actions_.showWindow();
 }
 
-void Systray::checkHost(bool hostReplaced) {
-    const bool now = QSystemTrayIcon::isSystemTrayAvailable();
+void Systray::hostChanged(bool now, bool newHost) {
     const bool before = available_.exchange(now, std::memory_order_acq_rel);
-    if (now != before) hostPoll_->setInterval(now ? kPresentPollMs : kMissingPollMs);
-    if (now && (!before || hostReplaced)) {
+    if (newHost) {
         // A host that just appeared knows nothing of the icon: register it again.
         icon_->hide();
         icon_->show();

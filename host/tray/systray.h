@@ -1,6 +1,7 @@
 #pragma once
 // The notification-area icon with its menu. Lives on the GUI thread (Qt's tray icon must);
-// the App reaches it only through the callbacks it hands in and the availability flag.
+// the tray unit reaches it only through the callbacks it hands in and the availability flag.
+#include "platform/tray_host.h"
 #include "tray/click_pair.h"
 
 #include <QIcon>
@@ -11,10 +12,8 @@
 #include <memory>
 
 class QAction;
-class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
-class QTimer;
 
 namespace quorvane::tray {
 
@@ -32,8 +31,9 @@ struct TrayActions {
 class Systray : public QObject {
     Q_OBJECT
 public:
-    /// Shows the icon at once. Create and destroy on the GUI thread.
-    Systray(const QIcon& icon, TrayActions actions, QObject* parent = nullptr);
+    /// Shows the icon at once and follows the tray host through `host` (which must outlive
+    /// it). Create and destroy on the GUI thread.
+    Systray(const QIcon& icon, TrayActions actions, platform::TrayHostWatch& host, QObject* parent = nullptr);
     /// Removes the icon.
     ~Systray() override;
 
@@ -46,13 +46,12 @@ public:
 private:
     void addItem(const QString& title, const QString& toolTip, std::function<void()> action);
     void chooseQuit();
-    void checkHost(bool hostReplaced);
+    void hostChanged(bool available, bool newHost);
 
     TrayActions actions_;
     std::unique_ptr<QMenu> menu_;
+    platform::TrayHostWatch& host_;
     QSystemTrayIcon* icon_ = nullptr;
-    QTimer* hostPoll_ = nullptr;
-    QDBusServiceWatcher* watcherWatch_ = nullptr;
     ClickPair clicks_;
     bool quitChosen_ = false;  // GUI thread only
     std::atomic<bool> available_{false};

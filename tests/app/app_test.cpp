@@ -1,43 +1,59 @@
 #include "app/app.h"
 #include "app/fake_shell.h"
+#include "platform/desktop.h"
 
 #include <gtest/gtest.h>
 
 using quorvane::App;
 using quorvane::testing::FakeShell;
 
+namespace {
+
+// The lifecycle on a desktop with nothing in it: start-up's hotkey registration and tray
+// reach no display and no bus.
+struct AppOnNullDesktop {
+    quorvane::platform::Desktop desktop = quorvane::platform::nullDesktop();
+    App app{desktop};
+};
+
+}  // namespace
+
 TEST(AppLifecycle, OperationsBeforeStartupDoNothing) {
-    App app;
+    AppOnNullDesktop rig;
+    App& app = rig.app;
     FakeShell shell;
     app.HideToTray();
     app.ShowMainWindow();
     app.QuitApplication();
-    app.emitEvent("tray-capture");
+    app.sendEvent("tray-capture");
     EXPECT_FALSE(app.CanCloseWindow()) << "QuitApplication before start-up must not allow quitting";
     app.startup(&shell);
     EXPECT_TRUE(shell.calls().isEmpty()) << shell.calls().join(',').toStdString();
 }
 
 TEST(AppLifecycle, StartupStoresTheContextOnce) {
-    App app;
+    AppOnNullDesktop rig;
+    App& app = rig.app;
     FakeShell first, second;
     app.startup(&first);
     app.startup(&second);
-    EXPECT_EQ(app.ctx(), &first);
+    EXPECT_EQ(app.shell(), &first);
 }
 
 TEST(AppLifecycle, WindowOperationsAskTheShell) {
-    App app;
+    AppOnNullDesktop rig;
+    App& app = rig.app;
     FakeShell shell;
     app.startup(&shell);
     app.HideToTray();
     app.ShowMainWindow();
-    app.emitEvent("tray-about");
+    app.sendEvent("tray-about");
     EXPECT_EQ(shell.calls(), (QStringList{"hide", "show", "unminimise", "event:tray-about"}));
 }
 
 TEST(AppLifecycle, CloseHidesUntilQuitIsAllowed) {
-    App app;
+    AppOnNullDesktop rig;
+    App& app = rig.app;
     FakeShell shell;
     bool hookAnswer = true;
     // The real shell answers a quit request by running the before-close hook.
@@ -56,10 +72,49 @@ TEST(AppLifecycle, CloseHidesUntilQuitIsAllowed) {
 }
 
 TEST(AppLifecycle, SystrayEndRunsExactlyOnce) {
-    App app;
+    AppOnNullDesktop rig;
+    App& app = rig.app;
     int ended = 0;
-    app.setSystrayEnd([&] { ++ended; });
+    app.units().tray.setEnd([&] { ++ended; });
     app.shutdown();
-    app.shutdownSystray();
+    app.units().tray.end();
     EXPECT_EQ(ended, 1);
+}
+
+namespace {
+
+// A key grab that only records: what was registered and when it was withdrawn.
+class LoggedHotkeys : public quorvane::platform::GlobalHotkeys {
+public:
+    explicit LoggedHotkeys(quorvane::testing::CallLog& log) : log_(log) {}
+    quorvane::platform::HotkeyRegistrationResult registerHotkey(unsigned, int keyCode,
+                                                                std::function<void()>) override {
+        log_.record(QStringLiteral("register %1").arg(QChar(keyCode)));
+        return {std::make_unique<Registration>(log_), {}};
+    }
+
+private:
+    struct Registration : quorvane::platform::HotkeyRegistration {
+        explicit Registration(quorvane::testing::CallLog& log) : log(log) {}
+        void withdraw() override {
+            if (!std::exchange(done, true)) log.record("withdraw");
+        }
+        quorvane::testing::CallLog& log;
+        bool done = false;
+    };
+    quorvane::testing::CallLog& log_;
+};
+
+}  // namespace
+
+TEST(AppLifecycle, StartupRegistersTheDefaultHotkeyAndShutdownWithdrawsItBeforeTheTrayEnds) {
+    quorvane::testing::CallLog log;
+    quorvane::platform::Desktop desktop = quorvane::platform::nullDesktop();
+    desktop.hotkeys = std::make_unique<LoggedHotkeys>(log);
+    App app(desktop);
+    FakeShell shell;
+    app.startup(&shell);
+    app.units().tray.setEnd([&] { log.record("tray end"); });
+    app.shutdown();
+    EXPECT_EQ(log.calls(), (QStringList{"register S", "withdraw", "tray end"}));
 }

@@ -19,10 +19,6 @@ public:
         if (onQuit) onQuit();
     }
     void sendEvent(const QString& name) override { record("event:" + name); }
-    QString saveFileDialog(const SaveDialogOptions& o) override {
-        record("save:" + o.fileName);
-        return {};
-    }
     bool runOnGui(const std::function<void()>& work) override {
         work();
         return true;

@@ -1,4 +1,4 @@
-#include "app/operation.h"
+#include "base/operation.h"
 
 #include <QJsonDocument>
 

@@ -4,9 +4,11 @@
 #include "bridge/result_store.h"
 #include "shell/gui_runner.h"
 #include "shell/page_scheme.h"
+#include "support/desktop_isolation.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QThread>
 #include <QUrl>
 
@@ -228,6 +230,22 @@ TEST(PageScript, InstallsEveryOperationOfTheTable) {
     EXPECT_TRUE(script.contains(R"("quorvaneBridge")"));
 }
 
+// The script tells outcomes apart by the host's names; every outcome the bridge can report
+// must be in its table with the number the bridge sends, and no case may use a bare number.
+TEST(PageScript, KnowsEveryOutcomeByName) {
+    std::atomic<int> ran{0};
+    const QString script = pageScript(testTable(ran));
+    EXPECT_TRUE(script.contains(
+        R"(const OUTCOME = Object.freeze({"Failure":1,"ParkedJson":3,"ParkedText":2,"Value":0});)"))
+        << "the table must follow the Outcome enum";
+    for (const auto& [outcome, name] : kOutcomeNames) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(script.contains(QStringLiteral("case OUTCOME.%1:").arg(QLatin1String(name))));
+    }
+    const QString bootstrap = script.mid(script.indexOf("const OPERATIONS"));
+    EXPECT_FALSE(bootstrap.contains(QRegularExpression(QStringLiteral(R"(case \d+:)"))));
+}
+
 // Pool threads hand window work to the GUI thread and wait; at quit the GUI thread stops
 // answering, and a waiter must neither hang nor have its work run after it gave up.
 TEST(GuiRunner, RunsOnTheGuiThreadAndReleasesWaitersAtStop) {
@@ -261,6 +279,7 @@ TEST(GuiRunner, RunsOnTheGuiThreadAndReleasesWaitersAtStop) {
 }
 
 int main(int argc, char** argv) {
+    quorvane::testing::isolateFromDesktop();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -5,6 +5,7 @@
 #include "app/operations.h"
 #include "app/window_options.h"
 #include "bridge/bridge.h"
+#include "platform/desktop.h"
 #include "shell/page_scheme.h"
 #include "shell/shell.h"
 #include "shell/web_shell.h"
@@ -75,10 +76,10 @@ OperationTable probeOperations(App& app, std::atomic<Bridge*>& bridge) {
         }),
         // Holds the GUI thread, so window work queued meanwhile waits behind it.
         operation("ProbeBlockGui", [&app](qint64 ms) {
-            if (Shell* shell = app.ctx())
+            if (Shell* shell = app.shell())
                 shell->runOnGui([ms] { QThread::msleep(static_cast<unsigned long>(ms)); });
         }),
-        operation("ProbeEmit", [&app](QString name) { app.emitEvent(name); }),
+        operation("ProbeEmit", [&app](QString name) { app.sendEvent(name); }),
         operation("ProbeSetParkThreshold", [&bridge](qint64 bytes) {
             if (Bridge* b = bridge.load()) b->setParkThreshold(bytes);
         }),
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qapp(argc, argv);
 
-    App app;
+    platform::Desktop desktop = platform::makeDesktop();
+    App app(desktop);
     std::atomic<Bridge*> bridge{nullptr};
     const WindowOptions options = mainWindowOptions();
 

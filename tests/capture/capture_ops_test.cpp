@@ -4,8 +4,9 @@
 #include <QByteArray>
 #include <QImage>
 
-#include "app/app.h"
+#include "capture/capture.h"
 #include "capture/fakes.h"
+#include "shell/shell_link.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -14,16 +15,13 @@ using platform::ActiveWindowFrame;
 namespace {
 
 struct Rig {
-    App app;
-    FakeScreen* screen;
-    FakeWindows* windows;
-    explicit Rig(std::vector<ScreenRect> displays = {{0, 0, 1920, 1080}}) {
-        auto s = std::make_unique<FakeScreen>(std::move(displays));
-        auto w = std::make_unique<FakeWindows>();
-        screen = s.get();
-        windows = w.get();
-        app.setCapturePlatform(std::move(s), std::move(w));
-    }
+    FakeScreen screenDouble;
+    FakeWindows windowsDouble;
+    ShellLink shell;
+    Capture capture{screenDouble, windowsDouble, shell};
+    FakeScreen* screen = &screenDouble;
+    FakeWindows* windows = &windowsDouble;
+    explicit Rig(std::vector<ScreenRect> displays = {{0, 0, 1920, 1080}}) : screenDouble(std::move(displays)) {}
 };
 
 QImage decode(const QString& text) {
@@ -38,11 +36,13 @@ struct LabelCase {
     QStringList labels;
 };
 
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.labels.join(" | ").toStdString(); }
+
 class MonitorLabels : public ::testing::TestWithParam<LabelCase> {};
 
 TEST_P(MonitorLabels, ListMonitorsNamesEachDisplayInOrder) {
     Rig s(GetParam().displays);
-    Result<std::vector<Monitor>> monitors = s.app.ListMonitors();
+    Result<std::vector<Monitor>> monitors = s.capture.ListMonitors();
     ASSERT_TRUE(monitors.ok());
     QStringList labels;
     for (std::size_t i = 0; i < monitors->size(); ++i) {
@@ -87,7 +87,7 @@ TEST(MonitorJson, HasThePageKeys) {
 
 TEST(ListMonitors, FailsWithoutDisplays) {
     Rig s(std::vector<ScreenRect>{});
-    Result<std::vector<Monitor>> r = s.app.ListMonitors();
+    Result<std::vector<Monitor>> r = s.capture.ListMonitors();
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), QStringLiteral("no displays found"));
 }
@@ -98,13 +98,15 @@ struct IndexCase {
     const char* error;
 };
 
+void PrintTo(const IndexCase& c, std::ostream* os) { *os << "index " << c.index << " of " << c.displays << " displays"; }
+
 class CaptureMonitorIndex : public ::testing::TestWithParam<IndexCase> {};
 
 TEST_P(CaptureMonitorIndex, RejectsIndexesOutsideTheList) {
     std::vector<ScreenRect> displays;
     for (int i = 0; i < GetParam().displays; ++i) displays.push_back({i * 100, 0, i * 100 + 100, 50});
     Rig s(displays);
-    Result<QString> r = s.app.CaptureMonitor(GetParam().index);
+    Result<QString> r = s.capture.CaptureMonitor(GetParam().index);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), QString::fromUtf8(GetParam().error));
     EXPECT_TRUE(s.screen->captured.empty()) << "nothing is captured for a bad index";
@@ -119,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CaptureMonitorIndex,
 
 TEST(CaptureMonitor, ReturnsTheDisplaysExactPixelsAsOpaquePng) {
     Rig s({{0, 0, 64, 48}, {64, 0, 101, 31}});
-    Result<QString> r = s.app.CaptureMonitor(1);
+    Result<QString> r = s.capture.CaptureMonitor(1);
     ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
     ASSERT_EQ(s.screen->captured.size(), 1u);
     EXPECT_EQ(s.screen->captured[0], (ScreenRect{64, 0, 101, 31}));
@@ -145,7 +147,7 @@ TEST(CaptureMonitor, ReturnsTheDisplaysExactPixelsAsOpaquePng) {
 TEST(CaptureMonitor, NamesTheFailedCaptureAndKeepsTheCause) {
     Rig s;
     s.screen->failWith = "GetImage failed (X error 8)";
-    Result<QString> r = s.app.CaptureMonitor(0);
+    Result<QString> r = s.capture.CaptureMonitor(0);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), QStringLiteral("capture failed: GetImage failed (X error 8)"));
     ASSERT_NE(r.error().cause(), nullptr);
@@ -156,7 +158,7 @@ TEST(CaptureMonitor, CapturesOfSeveralDisplaysRunTogether) {
     Rig s({{0, 0, 200, 100}, {200, 0, 500, 100}, {-300, 0, 0, 100}});
     std::vector<std::thread> threads;
     std::vector<Result<QString>> results(3, Error(QStringLiteral("not run")));
-    for (int i = 0; i < 3; ++i) threads.emplace_back([&, i] { results[std::size_t(i)] = s.app.CaptureMonitor(i); });
+    for (int i = 0; i < 3; ++i) threads.emplace_back([&, i] { results[std::size_t(i)] = s.capture.CaptureMonitor(i); });
     for (auto& t : threads) t.join();
     const int widths[] = {200, 300, 300};
     for (int i = 0; i < 3; ++i) {
@@ -167,9 +169,9 @@ TEST(CaptureMonitor, CapturesOfSeveralDisplaysRunTogether) {
 
 TEST(VirtualScreenBounds, HoldsEveryDisplayIncludingGaps) {
     Rig s({{0, 0, 1920, 1080}, {-1280, 200, 0, 1224}, {1920, -300, 3840, 780}});
-    EXPECT_EQ(s.app.virtualScreenBounds(), (ScreenRect{-1280, -300, 3840, 1224}));
+    EXPECT_EQ(s.capture.virtualScreenBounds(), (ScreenRect{-1280, -300, 3840, 1224}));
     Rig none(std::vector<ScreenRect>{});
-    EXPECT_EQ(none.app.virtualScreenBounds(), (ScreenRect{}));
+    EXPECT_EQ(none.capture.virtualScreenBounds(), (ScreenRect{}));
 }
 
 struct ActiveCase {
@@ -179,12 +181,14 @@ struct ActiveCase {
     const char* error;     // or the error text
 };
 
+void PrintTo(const ActiveCase& c, std::ostream* os) { *os << c.name; }
+
 class ActiveWindowBounds : public ::testing::TestWithParam<ActiveCase> {};
 
 TEST_P(ActiveWindowBounds, ClipsToTheDisplaysAndNeedsFourPixels) {
     Rig s({{0, 0, 1920, 1080}});
     s.windows->active = GetParam().active;
-    Result<ScreenRect> r = s.app.activeWindowBounds();
+    Result<ScreenRect> r = s.capture.activeWindowBounds();
     if (GetParam().error) {
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().text(), QString::fromUtf8(GetParam().error));
@@ -214,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CaptureActiveWindow, CapturesOnlyTheVisiblePart) {
     Rig s({{0, 0, 640, 480}});
     s.windows->active = {St::Found, {-100, 20, 60, 120}};
-    Result<QString> r = s.app.CaptureActiveWindow();
+    Result<QString> r = s.capture.CaptureActiveWindow();
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(s.screen->captured.back(), (ScreenRect{0, 20, 60, 120}));
     EXPECT_EQ(decode(*r).size(), QSize(60, 100));
@@ -223,8 +227,25 @@ TEST(CaptureActiveWindow, CapturesOnlyTheVisiblePart) {
 TEST(CaptureActiveWindow, PassesBoundsErrorsOnUnchanged) {
     Rig s;
     s.windows->active = {St::NoWindow, {}};
-    Result<QString> r = s.app.CaptureActiveWindow();
+    Result<QString> r = s.capture.CaptureActiveWindow();
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), QStringLiteral("активное окно не найдено"));
     EXPECT_TRUE(s.screen->captured.empty());
+}
+
+// The displays can change between two questions; every operation asks once and uses that
+// one answer for the count and the rectangles alike.
+TEST(DisplayEnumeration, EachOperationAsksForTheDisplaysOnce) {
+    Rig s({{0, 0, 64, 48}, {64, 0, 128, 48}});
+    const std::pair<const char*, std::function<bool()>> operations[] = {
+        {"ListMonitors", [&] { return s.capture.ListMonitors().ok(); }},
+        {"CaptureMonitor", [&] { return s.capture.CaptureMonitor(1).ok(); }},
+        {"CaptureActiveWindow", [&] { return s.capture.CaptureActiveWindow().ok(); }},
+    };
+    for (const auto& [name, run] : operations) {
+        SCOPED_TRACE(name);
+        s.screen->enumerations = 0;
+        EXPECT_TRUE(run());
+        EXPECT_EQ(s.screen->enumerations, 1);
+    }
 }

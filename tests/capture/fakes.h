@@ -3,6 +3,9 @@
 // the capture operations ask of it.
 #include <QStringList>
 
+#include <array>
+#include <functional>
+
 #include <mutex>
 #include <set>
 
@@ -22,15 +25,18 @@ inline std::array<std::uint8_t, 4> fakePixel(int x, int y) {
 
 class FakeScreen : public platform::ScreenSource {
 public:
-    std::vector<ScreenRect> displays;
+    std::vector<ScreenRect> displayList;
     std::string failWith;  // non-empty: every capture fails with this text
     std::vector<ScreenRect> captured;
 
-    explicit FakeScreen(std::vector<ScreenRect> d = {{0, 0, 1920, 1080}}) : displays(std::move(d)) {}
+    explicit FakeScreen(std::vector<ScreenRect> d = {{0, 0, 1920, 1080}}) : displayList(std::move(d)) {}
 
-    int displayCount() override { return static_cast<int>(displays.size()); }
-    ScreenRect displayBounds(int i) override {
-        return i >= 0 && i < displayCount() ? displays[static_cast<std::size_t>(i)] : ScreenRect{};
+    int enumerations = 0;  // calls of displays()
+
+    std::vector<ScreenRect> displays() override {
+        std::lock_guard lock(mutex_);
+        ++enumerations;
+        return displayList;
     }
     platform::CaptureResult captureRect(const ScreenRect& r) override {
         {

@@ -32,6 +32,10 @@ struct PngCase {
     image::PngOptions options;
 };
 
+void PrintTo(const PngCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height << " level " << c.options.level << " filter " << static_cast<int>(c.options.filter);
+}
+
 class PngRoundTrip : public ::testing::TestWithParam<PngCase> {};
 
 TEST_P(PngRoundTrip, DecodesToTheSamePixels) {
@@ -66,6 +70,8 @@ struct B64Case {
     const char* in;
     const char* out;
 };
+
+void PrintTo(const B64Case& c, std::ostream* os) { *os << '"' << c.out << '"'; }
 
 class Base64 : public ::testing::TestWithParam<B64Case> {};
 

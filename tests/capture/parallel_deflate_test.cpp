@@ -46,6 +46,12 @@ struct SpliceCase {
     int level;
 };
 
+void PrintTo(const SpliceCase& c, std::ostream* os) {
+    const char* names[] = {"zeros", "noise", "screen", "noise then flat"};
+    *os << names[static_cast<int>(c.content)] << ", " << c.size << " bytes in " << c.pieces << " pieces at level "
+        << c.level;
+}
+
 class ZlibCompress : public ::testing::TestWithParam<SpliceCase> {};
 
 TEST_P(ZlibCompress, SplicedStreamDecodesToTheInput) {

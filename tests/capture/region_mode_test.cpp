@@ -1,9 +1,10 @@
 // Region mode: the main window covers a display and goes back, with a fake window system.
 #include <gtest/gtest.h>
 
-#include "app/app.h"
 #include "app/fake_shell.h"
 #include "capture/fakes.h"
+#include "capture/region_mode.h"
+#include "shell/shell_link.h"
 
 using namespace quorvane;
 using namespace quorvane::testing;
@@ -11,16 +12,15 @@ using namespace quorvane::testing;
 namespace {
 
 struct Rig {
-    App app;
+    FakeScreen screen{std::vector<ScreenRect>{{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}}};
+    FakeWindows windowsDouble;
     FakeShell shell;
-    FakeWindows* windows;
+    ShellLink link;
+    RegionMode regionMode{screen, windowsDouble, link};
+    FakeWindows* windows = &windowsDouble;
+    // Started: the shell is published, as the App's start-up does.
     explicit Rig(bool started = true) {
-        auto w = std::make_unique<FakeWindows>();
-        windows = w.get();
-        app.setCapturePlatform(
-            std::make_unique<FakeScreen>(std::vector<ScreenRect>{{0, 0, 1920, 1080}, {1920, 0, 3200, 1024}}),
-            std::move(w));
-        if (started) app.startup(&shell);
+        if (started) link.set(&shell);
     }
 };
 
@@ -33,18 +33,20 @@ struct EnterErrorCase {
     const char* error;
 };
 
+void PrintTo(const EnterErrorCase& c, std::ostream* os) { *os << c.name; }
+
 class EnterRegionModeErrors : public ::testing::TestWithParam<EnterErrorCase> {};
 
 TEST_P(EnterRegionModeErrors, LeaveTheWindowAlone) {
     Rig s(GetParam().started);
     const platform::WindowPlacement before = s.windows->current;
-    Status r = s.app.EnterRegionMode(GetParam().index);
+    Status r = s.regionMode.EnterRegionMode(GetParam().index);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), QString::fromUtf8(GetParam().error));
     EXPECT_EQ(s.windows->current, before);
     EXPECT_FALSE(s.windows->topmost);
     // Nothing was saved, so leaving the mode does nothing.
-    s.app.ExitRegionMode();
+    s.regionMode.ExitRegionMode();
     EXPECT_FALSE(s.windows->calls().join(' ').contains("restore"));
 }
 
@@ -58,15 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EnterRegionMode, CoversTheDisplayOnTopAndExitPutsEverythingBack) {
     Rig s;
     s.windows->current = {{100, 80, 1300, 880}, true, false, false};  // maximised
-    ASSERT_TRUE(s.app.EnterRegionMode(1).ok());
+    ASSERT_TRUE(s.regionMode.EnterRegionMode(1).ok());
     EXPECT_EQ(s.windows->current.normal, (ScreenRect{1920, 0, 3200, 1024}));
     EXPECT_TRUE(s.windows->topmost);
 
-    s.app.ExitRegionMode();
+    s.regionMode.ExitRegionMode();
     EXPECT_EQ(s.windows->current, (platform::WindowPlacement{{100, 80, 1300, 880}, true, false, false}));
     EXPECT_FALSE(s.windows->topmost);
 
-    s.app.ExitRegionMode();  // a second exit finds nothing saved
+    s.regionMode.ExitRegionMode();  // a second exit finds nothing saved
     EXPECT_EQ(s.windows->calls(),
               (QStringList{"placement:1", "cover:1 1920,0 1280x1024", "restore:1"}));
 }
@@ -75,7 +77,7 @@ TEST(EnterRegionMode, ShowsHiddenWindowsWithoutActivatingThemFirst) {
     Rig s;
     s.windows->windows = {1, 2};
     s.windows->onScreen = {};
-    ASSERT_TRUE(s.app.EnterRegionMode(0).ok());
+    ASSERT_TRUE(s.regionMode.EnterRegionMode(0).ok());
     const QStringList calls = s.windows->calls();
     EXPECT_EQ(calls.mid(0, 2), (QStringList{"showNoActivate:1", "showNoActivate:2"}));
     EXPECT_EQ(calls.last(), "cover:1 0,0 1920x1080");
@@ -91,7 +93,7 @@ TEST(EnterRegionMode, WaitsForTheWindowManagerToMapTheShownWindow) {
     s.windows->onLook = [&] {
         if (s.windows->calls().contains("showNoActivate:1") && ++looksAfterShow == 4) s.windows->onScreen = {1};
     };
-    ASSERT_TRUE(s.app.EnterRegionMode(0).ok());
+    ASSERT_TRUE(s.regionMode.EnterRegionMode(0).ok());
     EXPECT_EQ(s.windows->calls().last(), "cover:1 0,0 1920x1080");
 }
 
@@ -99,7 +101,7 @@ TEST(EnterRegionMode, FailsWhenNoWindowComesOnScreen) {
     Rig s;
     s.windows->onScreen = {};
     s.windows->showMakesVisible = false;
-    Status r = s.app.EnterRegionMode(0);
+    Status r = s.regionMode.EnterRegionMode(0);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), QStringLiteral("окно программы не найдено"));
     EXPECT_EQ(s.windows->calls(), QStringList{"showNoActivate:1"});
@@ -108,24 +110,24 @@ TEST(EnterRegionMode, FailsWhenNoWindowComesOnScreen) {
 TEST(EnterRegionMode, FailsWithoutMovingWhenThePlacementCannotBeRead) {
     Rig s;
     s.windows->placementReadable = false;
-    Status r = s.app.EnterRegionMode(0);
+    Status r = s.regionMode.EnterRegionMode(0);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), QStringLiteral("не удалось запомнить положение окна"));
     EXPECT_FALSE(s.windows->topmost);
-    s.app.ExitRegionMode();
+    s.regionMode.ExitRegionMode();
     EXPECT_EQ(s.windows->calls(), QStringList{"placement:1"});
 }
 
 TEST(EnterRegionMode, ASecondEnterSavesTheCoveringPlacement) {
     Rig s;
-    ASSERT_TRUE(s.app.EnterRegionMode(0).ok());
-    ASSERT_TRUE(s.app.EnterRegionMode(1).ok());
-    s.app.ExitRegionMode();
+    ASSERT_TRUE(s.regionMode.EnterRegionMode(0).ok());
+    ASSERT_TRUE(s.regionMode.EnterRegionMode(1).ok());
+    s.regionMode.ExitRegionMode();
     EXPECT_EQ(s.windows->current.normal, (ScreenRect{0, 0, 1920, 1080}));
 }
 
 TEST(ExitRegionMode, WithoutEnterDoesNothing) {
     Rig s(false);
-    s.app.ExitRegionMode();
+    s.regionMode.ExitRegionMode();
     EXPECT_TRUE(s.windows->calls().isEmpty());
 }

@@ -73,7 +73,8 @@ protected:
 quorvane::testing::XvfbDisplay* X11Grab::display_ = nullptr;
 
 TEST_F(X11Grab, EveryGrabShowsTheScreenAsItIsNowWhateverSizeCameBefore) {
-    const ScreenRect whole = screen_->displayBounds(0);
+    const std::vector<ScreenRect> displays = screen_->displays();
+    const ScreenRect whole = displays.empty() ? ScreenRect{} : displays[0];
     ASSERT_EQ(whole, (ScreenRect{0, 0, 1280, 800}));
     struct Step {
         ScreenRect rect;

@@ -16,6 +16,8 @@ struct LayoutCase {
     std::vector<ScreenRect> expected;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 class ChooseMonitors : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(ChooseMonitors, PicksTheListThatDescribesEveryHead) {

@@ -2,6 +2,7 @@
 // what a failure leaves behind, and the event every press sends.
 #include "app/app.h"
 #include "app/fake_shell.h"
+#include "platform/desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -65,9 +66,16 @@ private:
     Desktop& desktop_;
 };
 
+/// A desktop with nothing in it but the fake key grab.
+platform::Desktop desktopWith(Desktop& keys) {
+    platform::Desktop d = platform::nullDesktop();
+    d.hotkeys = std::make_unique<FakeHotkeys>(keys);
+    return d;
+}
+
 class CaptureHotkeyTest : public ::testing::Test {
 protected:
-    void SetUp() override { app_.setGlobalHotkeys(std::make_unique<FakeHotkeys>(desktop_)); }
+    CaptureHotkey& hotkey() { return app_.units().captureHotkey; }
 
     void press() {
         std::function<void()> handler;
@@ -88,7 +96,8 @@ protected:
 
     Desktop desktop_;
     FakeShell shell_;
-    App app_;
+    platform::Desktop platform_ = desktopWith(desktop_);
+    App app_{platform_};
 };
 
 TEST_F(CaptureHotkeyTest, RegistersTheParsedCombination) {
@@ -108,7 +117,7 @@ TEST_F(CaptureHotkeyTest, RegistersTheParsedCombination) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Result<QString> r = app_.SetCaptureHotkey(QString::fromUtf8(c.text));
+        Result<QString> r = hotkey().SetCaptureHotkey(QString::fromUtf8(c.text));
         ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
         EXPECT_EQ(r.value().toStdString(), c.normalized);
         EXPECT_TRUE(desktop_.registered);
@@ -119,23 +128,23 @@ TEST_F(CaptureHotkeyTest, RegistersTheParsedCombination) {
 }
 
 TEST_F(CaptureHotkeyTest, TextThatDoesNotParseKeepsTheOldCombination) {
-    ASSERT_TRUE(app_.SetCaptureHotkey("Ctrl+Shift+S").ok());
+    ASSERT_TRUE(hotkey().SetCaptureHotkey("Ctrl+Shift+S").ok());
     for (const char* bad : {"Ctrl+F13", "Hyper+S", "Ctrl+Space", "Ctrl+Shift+"}) {
         SCOPED_TRACE(bad);
-        Result<QString> r = app_.SetCaptureHotkey(bad);
+        Result<QString> r = hotkey().SetCaptureHotkey(bad);
         ASSERT_FALSE(r.ok());
         EXPECT_FALSE(r.error().text().startsWith("register hotkey failed"));
     }
-    EXPECT_EQ(app_.SetCaptureHotkey("Ctrl+F13").error().text(), "unsupported function key: F13");
+    EXPECT_EQ(hotkey().SetCaptureHotkey("Ctrl+F13").error().text(), "unsupported function key: F13");
     EXPECT_TRUE(desktop_.registered);
     EXPECT_EQ(desktop_.keyCode, 'S');
     EXPECT_EQ(desktop_.withdrawals, 0);
 }
 
 TEST_F(CaptureHotkeyTest, RefusedCombinationLeavesNoneRegistered) {
-    ASSERT_TRUE(app_.SetCaptureHotkey("Ctrl+Shift+S").ok());
+    ASSERT_TRUE(hotkey().SetCaptureHotkey("Ctrl+Shift+S").ok());
     desktop_.refuseWith = "BadAccess (taken)";
-    Result<QString> r = app_.SetCaptureHotkey("Ctrl+Shift+X");
+    Result<QString> r = hotkey().SetCaptureHotkey("Ctrl+Shift+X");
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().text(), "register hotkey failed: BadAccess (taken)");
     ASSERT_NE(r.error().cause(), nullptr);
@@ -143,14 +152,14 @@ TEST_F(CaptureHotkeyTest, RefusedCombinationLeavesNoneRegistered) {
     EXPECT_FALSE(desktop_.registered) << "the old combination was withdrawn before the attempt";
 
     // Nothing left to withdraw; a later registration starts from scratch.
-    app_.unregisterHotkey();
+    hotkey().withdraw();
     EXPECT_EQ(desktop_.withdrawals, 1);
-    EXPECT_TRUE(app_.SetCaptureHotkey("Ctrl+Shift+X").ok());
+    EXPECT_TRUE(hotkey().SetCaptureHotkey("Ctrl+Shift+X").ok());
 }
 
 TEST_F(CaptureHotkeyTest, EveryPressSendsItsOwnCaptureEventLater) {
     app_.startup(&shell_);
-    ASSERT_TRUE(app_.SetCaptureHotkey("Ctrl+Shift+S").ok());
+    ASSERT_TRUE(hotkey().SetCaptureHotkey("Ctrl+Shift+S").ok());
     press();
     press();
     // The event waits for its delay: right after the presses nothing has been sent.
@@ -161,16 +170,16 @@ TEST_F(CaptureHotkeyTest, EveryPressSendsItsOwnCaptureEventLater) {
 }
 
 TEST_F(CaptureHotkeyTest, PressBeforeStartupSendsNothing) {
-    ASSERT_TRUE(app_.SetCaptureHotkey("Ctrl+Shift+S").ok());
+    ASSERT_TRUE(hotkey().SetCaptureHotkey("Ctrl+Shift+S").ok());
     press();
-    app_.emitCaptureEvent();
+    hotkey().captureEvent().sendNow();
     std::this_thread::sleep_for(400ms);
     EXPECT_TRUE(shell_.calls().isEmpty()) << shell_.calls().join(',').toStdString();
 }
 
 TEST_F(CaptureHotkeyTest, ShutdownWithdrawsTheCombination) {
     app_.startup(&shell_);
-    ASSERT_TRUE(app_.SetCaptureHotkey("Alt+1").ok());
+    ASSERT_TRUE(hotkey().SetCaptureHotkey("Alt+1").ok());
     app_.shutdown();
     EXPECT_FALSE(desktop_.registered);
     EXPECT_EQ(desktop_.withdrawals, 2) << "the start-up default, then Alt+1";
@@ -182,10 +191,10 @@ TEST_F(CaptureHotkeyTest, StartupRegistersTheDefaultAndIgnoresARefusal) {
     EXPECT_EQ(desktop_.modifiers, platform::kHotkeyCtrl | platform::kHotkeyShift);
     EXPECT_EQ(desktop_.keyCode, 'S');
 
-    App second;
     Desktop taken;
     taken.refuseWith = "BadAccess";
-    second.setGlobalHotkeys(std::make_unique<FakeHotkeys>(taken));
+    platform::Desktop takenDesktop = desktopWith(taken);
+    App second(takenDesktop);
     FakeShell shell;
     second.startup(&shell);  // must neither fail nor report anything
     EXPECT_FALSE(taken.registered);
@@ -201,12 +210,12 @@ TEST_F(CaptureHotkeyTest, ShutdownDropsAPressStillWaiting) {
 }
 
 TEST_F(CaptureHotkeyTest, PendingPressIsDroppedWhenTheAppEnds) {
-    auto app = std::make_unique<App>();
     Desktop desktop;
     FakeShell shell;
-    app->setGlobalHotkeys(std::make_unique<FakeHotkeys>(desktop));
+    platform::Desktop platform = desktopWith(desktop);
+    auto app = std::make_unique<App>(platform);
     app->startup(&shell);
-    app->emitCaptureEventDeferred();
+    app->units().captureHotkey.captureEvent().sendLater();
     app.reset();  // must not wait the delay out into a destroyed App, nor crash
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(shell.calls().count("event:tray-capture"), 0);

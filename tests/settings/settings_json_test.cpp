@@ -27,6 +27,8 @@ struct FormatCase {
     std::string want;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
 class SettingsFormat : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(SettingsFormat, WritesTheCanonicalForm) {
@@ -91,6 +93,8 @@ struct RejectCase {
     std::string in;
     std::string want;  // the error text
 };
+
+void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsReject : public testing::TestWithParam<RejectCase> {};
 

@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/operations.h"
+#include "platform/desktop.h"
 #include "settings/settings_store.h"
 
 #include <QFileInfo>
@@ -21,7 +22,8 @@ const Operation* find(const OperationTable& table, const char* name) {
 // The page reaches the settings file only through these two operations; payloads the store
 // refuses come back as the rejection text and write nothing.
 TEST(SettingsOperations, AreBoundAndRefuseBadPayloadsWithTheirTexts) {
-    App app;
+    platform::Desktop desktop = platform::nullDesktop();
+    App app(desktop);
     const OperationTable table = appOperations(app);
     const Operation* load = find(table, "LoadSettingsJSON");
     const Operation* save = find(table, "SaveSettingsJSON");

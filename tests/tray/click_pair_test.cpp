@@ -13,6 +13,8 @@ struct Sequence {
     std::vector<bool> shows;  // per click: does it show the window
 };
 
+void PrintTo(const Sequence& s, std::ostream* os) { *os << s.name; }
+
 class ClickPairRule : public ::testing::TestWithParam<Sequence> {};
 
 TEST_P(ClickPairRule, ShowsOnTheSecondClickOfAPair) {

@@ -1,6 +1,7 @@
-// The tray icon's menu, its actions and the click rule, on Qt's offscreen platform (no tray
-// host there, which also shows how the icon reports a missing tray).
+// The tray icon's menu, its actions, the click rule and how it follows the tray host, on Qt's
+// offscreen platform with a tray host watch the test drives.
 #include "icons/program_icon.h"
+#include "support/desktop_isolation.h"
 #include "tray/systray.h"
 
 #include <QAction>
@@ -21,6 +22,23 @@ struct Recorded {
     std::vector<bool> availability;
 };
 
+/// A tray host the test makes appear and go away.
+class FakeTrayHost : public platform::TrayHostWatch {
+public:
+    bool availableAtStart = false;
+    Listener listener;
+    int stops = 0;
+
+    bool start(Listener l) override {
+        listener = std::move(l);
+        return availableAtStart;
+    }
+    void stop() override {
+        listener = nullptr;
+        ++stops;
+    }
+};
+
 TrayActions recording(Recorded& r) {
     TrayActions a;
     a.capture = [&r] { r.calls << "capture"; };
@@ -31,11 +49,20 @@ TrayActions recording(Recorded& r) {
     return a;
 }
 
+/// A test's tray: no host unless the test says so.
+struct Rig {
+    Recorded r;
+    FakeTrayHost host;
+    Systray tray{programIcon(), recording(r), host};
+};
+
 QSystemTrayIcon* iconOf(Systray& tray) { return tray.findChild<QSystemTrayIcon*>(); }
 
+
 TEST(Systray, MenuHasItsItemsTooltipsAndSeparatorInOrder) {
-    Recorded r;
-    Systray tray(programIcon(), recording(r));
+    Rig rig;
+    Recorded& r = rig.r;
+    Systray& tray = rig.tray;
     QSystemTrayIcon* icon = iconOf(tray);
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->toolTip(), "Quorvane — скриншоты");
@@ -53,8 +80,9 @@ TEST(Systray, MenuHasItsItemsTooltipsAndSeparatorInOrder) {
 }
 
 TEST(Systray, ItemsRunTheirActionsUntilQuitMakesTheMenuInert) {
-    Recorded r;
-    Systray tray(programIcon(), recording(r));
+    Rig rig;
+    Recorded& r = rig.r;
+    Systray& tray = rig.tray;
     const QList<QAction*> items = iconOf(tray)->contextMenu()->actions();
     items[0]->trigger();
     items[1]->trigger();
@@ -69,8 +97,9 @@ TEST(Systray, ItemsRunTheirActionsUntilQuitMakesTheMenuInert) {
 }
 
 TEST(Systray, SecondQuickLeftClickShowsTheWindow) {
-    Recorded r;
-    Systray tray(programIcon(), recording(r));
+    Rig rig;
+    Recorded& r = rig.r;
+    Systray& tray = rig.tray;
     QSystemTrayIcon* icon = iconOf(tray);
     emit icon->activated(QSystemTrayIcon::Trigger);
     EXPECT_TRUE(r.calls.isEmpty()) << "a single click shows nothing";
@@ -88,10 +117,34 @@ TEST(Systray, SecondQuickLeftClickShowsTheWindow) {
 }
 
 TEST(Systray, ReportsAMissingTrayAtOnce) {
-    Recorded r;
-    Systray tray(programIcon(), recording(r));
+    Rig rig;
+    Recorded& r = rig.r;
+    Systray& tray = rig.tray;
     EXPECT_FALSE(tray.available());
     EXPECT_EQ(r.availability, std::vector<bool>{false});
+}
+
+TEST(Systray, FollowsTheTrayHostAndStopsWatchingWhenRemoved) {
+    Rig rig;
+    ASSERT_TRUE(rig.host.listener) << "the icon watches the host from the start";
+    rig.host.listener(true, true);  // a host appears
+    EXPECT_TRUE(rig.tray.available());
+    EXPECT_TRUE(iconOf(rig.tray)->isVisible()) << "shown again to the new host";
+    rig.host.listener(true, true);  // another process takes over: no change of availability
+    rig.host.listener(false, false);
+    EXPECT_FALSE(rig.tray.available());
+    EXPECT_EQ(rig.r.availability, (std::vector<bool>{false, true, false}));
+
+}
+
+TEST(Systray, RemovingTheIconEndsItsWatch) {
+    FakeTrayHost host;
+    Recorded r;
+    auto tray = std::make_unique<Systray>(programIcon(), recording(r), host);
+    EXPECT_EQ(host.stops, 0);
+    tray.reset();
+    EXPECT_EQ(host.stops, 1);
+    EXPECT_FALSE(host.listener) << "no report may reach a removed icon";
 }
 
 TEST(ProgramIcon, HasElevenSquareSizesOfTheLogo) {
@@ -118,6 +171,7 @@ TEST(ProgramIcon, HasElevenSquareSizesOfTheLogo) {
 }  // namespace quorvane::tray
 
 int main(int argc, char** argv) {
+    quorvane::testing::isolateFromDesktop();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -22,7 +22,10 @@ struct Row {
     double zoom;
 };
 
-Fit fitFor(const TableQuery& q) { return New(q, 1440, 900, 900, 560, 0.94, 0.75); }
+// The program's own design values, spelled out so a change of the defaults shows here.
+const Design kDesign{{1440, 900}, {900, 560}, 0.94, 0.75};
+
+Fit fitFor(const TableQuery& q) { return fitToWorkArea(q, kDesign); }
 
 }  // namespace
 
@@ -44,7 +47,7 @@ TEST(WindowFit, WorkAreasOfCommonScreens) {
         TableQuery q;
         q.area = r.area;
         q.dpi = r.dpi;
-        EXPECT_EQ(WorkArea(q), r.logical);
+        EXPECT_EQ(workArea(q), r.logical);
         const Fit f = fitFor(q);
         EXPECT_EQ(f.width, r.width);
         EXPECT_EQ(f.height, r.height);
@@ -78,6 +81,14 @@ TEST(WindowFit, ZoomEdges) {
 
 TEST(WindowFit, HalvesRoundAwayFromZero) {
     // 1050 × 0.94 = 987 exactly; 1025 × 0.94 = 963.5 → 964; 975 × 0.94 = 916.5 → 917.
-    EXPECT_EQ(Compute(1025, 975, 1440, 900, 900, 560, 0.94, 0.75).width, 964);
-    EXPECT_EQ(Compute(1025, 975, 1440, 900, 900, 560, 0.94, 0.75).height, 917);
+    EXPECT_EQ(computeFit({1025, 975}, kDesign).width, 964);
+    EXPECT_EQ(computeFit({1025, 975}, kDesign).height, 917);
+}
+
+TEST(WindowFit, DesignDefaultsAreTheProgramsDesign) {
+    const Design defaults;
+    EXPECT_EQ(defaults.preferred, kDesign.preferred);
+    EXPECT_EQ(defaults.minimum, kDesign.minimum);
+    EXPECT_EQ(defaults.fraction, kDesign.fraction);
+    EXPECT_EQ(defaults.smallestZoom, kDesign.smallestZoom);
 }

@@ -70,12 +70,14 @@ IdlePool<CaptureSession>& sessions() {
 
 class X11ScreenSource final : public ScreenSource {
 public:
-    int displayCount() override { return static_cast<int>(monitors().size()); }
-
-    ScreenRect displayBounds(int index) override {
-        const std::vector<ScreenRect> all = monitors();
-        if (index < 0 || index >= static_cast<int>(all.size())) return {};
-        return all[static_cast<std::size_t>(index)];
+    // One connection per enumeration: the list and every rectangle in it come from one
+    // conversation with the server.
+    std::vector<ScreenRect> displays() override {
+        XcbConnection conn;
+        xcb_screen_t* screen = conn.screen();
+        if (!screen) return {};
+        const ScreenRect root{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+        return chooseMonitors(randrMonitors(conn.get(), screen->root), xineramaHeads(conn.get()), root);
     }
 
     CaptureResult captureRect(const ScreenRect& rect) override {
@@ -97,15 +99,6 @@ private:
         xcb_screen_t* screen = session.conn.screen();
         if (!screen) return {{}, "connect to the X display failed"};
         return grabRootRect(session.conn.get(), screen, rect, session.segment);
-    }
-
-    // Asked afresh every time: displays come and go between calls.
-    static std::vector<ScreenRect> monitors() {
-        XcbConnection conn;
-        xcb_screen_t* screen = conn.screen();
-        if (!screen) return {};
-        const ScreenRect root{0, 0, screen->width_in_pixels, screen->height_in_pixels};
-        return chooseMonitors(randrMonitors(conn.get(), screen->root), xineramaHeads(conn.get()), root);
     }
 };
 

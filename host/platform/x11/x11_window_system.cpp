@@ -56,11 +56,11 @@ void setStaysOnTop(QWidget* widget, QWindow* window, bool on) {
 
 class X11WindowSystem final : public WindowSystem {
 public:
-    explicit X11WindowSystem(GuiRunner runOnGui) : runOnGui_(std::move(runOnGui)) {}
+    explicit X11WindowSystem(const GuiPort& gui) : gui_(gui) {}
 
     std::vector<WindowHandle> processWindows() override {
         std::vector<WindowHandle> out;
-        runOnGui_([&] {
+        gui_.run([&] {
             for (QWindow* w : QGuiApplication::topLevelWindows())
                 if (w->handle()) out.push_back(w->winId());
         });
@@ -69,7 +69,7 @@ public:
 
     bool windowOnScreen(WindowHandle handle) override {
         bool on = false;
-        runOnGui_([&] {
+        gui_.run([&] {
             QWindow* w = findWindow(handle);
             xcb_connection_t* conn = qtConnection();
             on = w && conn && !(w->windowStates() & Qt::WindowMinimized) &&
@@ -79,7 +79,7 @@ public:
     }
 
     void showWithoutActivating(WindowHandle handle) override {
-        runOnGui_([&] {
+        gui_.run([&] {
             QWindow* w = findWindow(handle);
             if (!w) return;
             QWidget* widget = widgetOf(w);
@@ -97,7 +97,7 @@ public:
 
     std::optional<WindowPlacement> placement(WindowHandle handle) override {
         std::optional<WindowPlacement> out;
-        runOnGui_([&] {
+        gui_.run([&] {
             QWindow* w = findWindow(handle);
             QWidget* widget = w ? widgetOf(w) : nullptr;
             if (!widget) return;
@@ -113,7 +113,7 @@ public:
     }
 
     void coverAsTopmost(WindowHandle handle, const ScreenRect& rect) override {
-        runOnGui_([&] {
+        gui_.run([&] {
             QWindow* w = findWindow(handle);
             QWidget* widget = w ? widgetOf(w) : nullptr;
             if (!widget) return;
@@ -128,7 +128,7 @@ public:
     }
 
     void restorePlacement(WindowHandle handle, const WindowPlacement& p) override {
-        runOnGui_([&] {
+        gui_.run([&] {
             QWindow* w = findWindow(handle);
             QWidget* widget = w ? widgetOf(w) : nullptr;
             if (!widget) return;
@@ -177,14 +177,14 @@ public:
     }
 
 private:
-    GuiRunner runOnGui_;
+    const GuiPort& gui_;
 };
 
 }  // namespace
 }  // namespace x11
 
-std::unique_ptr<WindowSystem> makeWindowSystem(GuiRunner runOnGui) {
-    return std::make_unique<x11::X11WindowSystem>(std::move(runOnGui));
+std::unique_ptr<WindowSystem> makeWindowSystem(const GuiPort& gui) {
+    return std::make_unique<x11::X11WindowSystem>(gui);
 }
 
 }  // namespace quorvane::platform

@@ -1,8 +1,7 @@
-// The App's side of the tray: starting and ending it, its events, and where a close sends the
-// window while no tray exists.
-#include "app/app.h"
+#include "tray/tray.h"
+
 #include "icons/program_icon.h"
-#include "shell/shell.h"
+#include "shell/shell_link.h"
 #include "tray/systray.h"
 
 #include <QApplication>
@@ -11,29 +10,29 @@
 
 namespace quorvane {
 
-void App::startSystray() {
-    Shell* shell = ctx();
+void Tray::start() {
+    Shell* shell = shell_.get();
     // Qt's tray icon needs the widget application; without one (a test of the App alone)
     // there is no tray to start.
     if (!shell || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
 
     tray::TrayActions actions;
-    actions.capture = [this] { emitCaptureEventDeferred(); };
-    actions.showWindow = [this] { ShowMainWindow(); };
+    actions.capture = requests_.capture;
+    actions.showWindow = requests_.showWindow;
     actions.about = [this] {
-        ShowMainWindow();
-        emitTrayAbout();
+        requests_.showWindow();
+        sendAbout();
     };
-    actions.quit = [this] { emitTrayQuit(); };
+    actions.quit = [this] { sendQuit(); };
     actions.availabilityChanged = [this](bool available) {
         trayMissing_.store(!available, std::memory_order_release);
     };
 
     tray::Systray* icon = nullptr;
-    shell->runOnGui([&] { icon = new tray::Systray(programIcon(), std::move(actions)); });
+    shell->runOnGui([&] { icon = new tray::Systray(programIcon(), std::move(actions), host_); });
     if (!icon) return;  // the program is already ending
 
-    setSystrayEnd([shell, icon] {
+    setEnd([shell, icon] {
         // The shutdown hook runs on the GUI thread after the event loop; the icon must be
         // removed there, so any other caller hands it over.
         if (QThread::currentThread() == icon->thread())
@@ -43,11 +42,27 @@ void App::startSystray() {
     });
 }
 
-void App::emitTrayAbout() { emitEvent(QStringLiteral("tray-about")); }
+void Tray::end() {
+    std::function<void()> end;
+    {
+        std::lock_guard lock(endMutex_);
+        end = std::exchange(end_, nullptr);
+    }
+    if (end) end();
+}
 
-void App::emitTrayQuit() { emitEvent(QStringLiteral("tray-quit")); }
+void Tray::setEnd(std::function<void()> end) {
+    std::lock_guard lock(endMutex_);
+    end_ = std::move(end);
+}
 
-void App::hideMainWindow(Shell* shell) {
+void Tray::sendAbout() { shell_.sendEvent(QStringLiteral("tray-about")); }
+
+void Tray::sendQuit() { shell_.sendEvent(QStringLiteral("tray-quit")); }
+
+void Tray::hideMainWindow() {
+    Shell* shell = shell_.get();
+    if (!shell) return;
     if (!trayMissing_.load(std::memory_order_acquire)) {
         shell->hideWindow();
         return;

@@ -12,8 +12,8 @@
 //
 // Arguments that do not convert reject the call with a clear text before the operation runs.
 
-#include "app/reply.h"
-#include "app/result.h"
+#include "base/reply.h"
+#include "base/result.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

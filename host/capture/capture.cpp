@@ -1,9 +1,6 @@
-// Display list and screen captures: the host's only reader of screen pixels. No state is
-// kept between calls; each call counts the displays afresh.
-#include <QString>
+// Display list and screen captures: the host's only reader of screen pixels.
+#include "capture/capture.h"
 
-#include "app/app.h"
-#include "capture/monitor.h"
 #include "image/base64.h"
 #include "image/png_encoder.h"
 
@@ -36,42 +33,40 @@ Result<QString> encodeCapture(platform::ScreenSource& screen, const ScreenRect& 
 
 }  // namespace
 
-Result<std::vector<Monitor>> App::ListMonitors() {
-    platform::ScreenSource& screen = screenSource();
-    const int n = screen.displayCount();
-    if (n <= 0) return Error(QStringLiteral("no displays found"));
+Result<std::vector<Monitor>> Capture::ListMonitors() {
+    const std::vector<ScreenRect> displays = screen_.displays();
+    if (displays.empty()) return Error(QStringLiteral("no displays found"));
     std::vector<Monitor> monitors;
-    monitors.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) monitors.push_back(Monitor::fromBounds(i, screen.displayBounds(i)));
+    monitors.reserve(displays.size());
+    for (std::size_t i = 0; i < displays.size(); ++i)
+        monitors.push_back(Monitor::fromBounds(static_cast<int>(i), displays[i]));
     return monitors;
 }
 
-Result<QString> App::CaptureMonitor(qint64 index) {
-    platform::ScreenSource& screen = screenSource();
-    const int n = screen.displayCount();
+Result<QString> Capture::CaptureMonitor(qint64 index) {
+    const std::vector<ScreenRect> displays = screen_.displays();
+    const qint64 n = static_cast<qint64>(displays.size());
     if (n <= 0) return Error(QStringLiteral("no displays found"));
     if (index < 0 || index >= n)
         return Error(QStringLiteral("invalid monitor index %1 (0..%2)").arg(index).arg(n - 1));
-    return encodeCapture(screen, screen.displayBounds(static_cast<int>(index)));
+    return encodeCapture(screen_, displays[static_cast<std::size_t>(index)]);
 }
 
-Result<QString> App::CaptureActiveWindow() {
+Result<QString> Capture::CaptureActiveWindow() {
     Result<ScreenRect> bounds = activeWindowBounds();
     if (!bounds.ok()) return bounds.error();
-    return encodeCapture(screenSource(), bounds.value());
+    return encodeCapture(screen_, bounds.value());
 }
 
-ScreenRect App::virtualScreenBounds() {
-    platform::ScreenSource& screen = screenSource();
+ScreenRect Capture::virtualScreenBounds() {
     ScreenRect all;
-    const int n = screen.displayCount();
-    for (int i = 0; i < n; ++i) all = unite(all, screen.displayBounds(i));
+    for (const ScreenRect& display : screen_.displays()) all = unite(all, display);
     return all;
 }
 
-Result<ScreenRect> App::activeWindowBounds() {
+Result<ScreenRect> Capture::activeWindowBounds() {
     using Status = platform::ActiveWindowFrame::Status;
-    const platform::ActiveWindowFrame active = windowSystem().activeWindowFrame();
+    const platform::ActiveWindowFrame active = windows_.activeWindowFrame();
     if (active.status == Status::NoWindow) return Error(QStringLiteral("активное окно не найдено"));
     if (active.status == Status::NoBounds) return Error(QStringLiteral("не удалось получить границы окна"));
     ScreenRect frame = active.frame;

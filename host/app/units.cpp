@@ -1,0 +1,14 @@
+#include "app/units.h"
+
+namespace quorvane {
+
+Units::Units(platform::Desktop& desktop, const ShellLink& shell, std::function<void()> showWindow,
+             QString settingsPath)
+    : capture(*desktop.screen, *desktop.windows, shell),
+      regionMode(*desktop.screen, *desktop.windows, shell),
+      settings(std::move(settingsPath)),
+      tray(*desktop.trayHost, shell,
+           Tray::Requests{[this] { captureHotkey.captureEvent().sendLater(); }, std::move(showWindow)}),
+      captureHotkey(*desktop.hotkeys, shell) {}
+
+}  // namespace quorvane

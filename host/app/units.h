@@ -1,0 +1,29 @@
+#pragma once
+// The host units: each owns its state and the operations it carries out, and gets from the
+// desktop only the pieces it uses. A new unit is a member here, its lines in the operation
+// table (operations.cpp) and, when it has one, a step in App's start-up or shutdown.
+#include "capture/capture.h"
+#include "capture/region_mode.h"
+#include "hotkey/capture_hotkey.h"
+#include "platform/desktop.h"
+#include "settings/settings_file.h"
+#include "tray/tray.h"
+
+namespace quorvane {
+
+class ShellLink;
+
+struct Units {
+    // `showWindow` is the lifecycle's ShowMainWindow, for the tray's menu.
+    Units(platform::Desktop& desktop, const ShellLink& shell, std::function<void()> showWindow,
+          QString settingsPath);
+
+    Capture capture;
+    RegionMode regionMode;
+    SettingsFile settings;
+    Tray tray;
+    // Last, so its listening thread and press timers end first (they reach the shell).
+    CaptureHotkey captureHotkey;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,36 @@
+#include "platform/gui_port.h"
+#include "platform/save_dialog.h"
+
+#include <QFileDialog>
+
+namespace quorvane::platform {
+namespace {
+
+class QtSaveDialog final : public SaveDialog {
+public:
+    explicit QtSaveDialog(const GuiPort& gui) : gui_(gui) {}
+
+    QString choosePath(const SaveDialogOptions& o) override {
+        QString chosen;
+        gui_.run([&] {
+            QFileDialog dialog(gui_.mainWindow(), o.title, o.fileName);
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+            if (!o.filterGlob.isEmpty())
+                dialog.setNameFilter(QStringLiteral("%1 (%2)").arg(o.filterName, o.filterGlob));
+            dialog.setDefaultSuffix(o.defaultExtension);
+            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                chosen = dialog.selectedFiles().constFirst();
+        });
+        return chosen;
+    }
+
+private:
+    const GuiPort& gui_;
+};
+
+}  // namespace
+
+std::unique_ptr<SaveDialog> makeSaveDialog(const GuiPort& gui) { return std::make_unique<QtSaveDialog>(gui); }
+
+}  // namespace quorvane::platform
