@@ -1,11 +1,14 @@
 // The hotkey field of the settings dialog: it records key presses instead of taking text.
 import { showToast } from '../base/toast';
-import { settings } from '../settings/settings';
 import { hotkeyFromKeyEvent, normalizeHotkey } from './hotkey';
 
 export const HOTKEY_HELP = 'Поддерживаются: A-Z, 0-9, F1-F12 + модификаторы Ctrl/Shift/Alt/Win';
 
-export function installHotkeyField(): void {
+/**
+ * Makes the field record presses. `savedHotkey` reads the hotkey in force, which Escape
+ * puts back into the field.
+ */
+export function installHotkeyField(savedHotkey: () => unknown): void {
   const input = document.getElementById('hotkeyInput') as HTMLInputElement | null;
   if (!input) return;
   input.addEventListener('focus', () => input.select());
@@ -15,7 +18,7 @@ export function installHotkeyField(): void {
     e.stopPropagation();
     if (e.key === 'Tab') return;
     if (e.key === 'Escape') {
-      input.value = normalizeHotkey(settings.hotkey);
+      input.value = normalizeHotkey(savedHotkey());
       return;
     }
     if (e.key === 'Backspace' || e.key === 'Delete') {

@@ -7,14 +7,9 @@ import { setStatus, STATUS_READY } from '../base/status';
 import { isTypingTarget } from './typing';
 import { installHotkeyField } from '../hotkey/field';
 import { normalizeHotkey } from '../hotkey/hotkey';
-import { installSettingsDialog } from '../settings/dialog';
-import {
-  fillSettingsDialog,
-  loadSettings,
-  registerHotkey,
-  settings,
-  storeSettings,
-} from '../settings/settings';
+import { registerHotkey } from '../settings/captureHotkey';
+import { fillSettingsDialog, installSettingsDialog } from '../settings/dialog';
+import { loadSettings, settings, storeSettings } from '../settings/store';
 
 export { setStatus } from '../base/status';
 export { showToast } from '../base/toast';
@@ -43,7 +38,7 @@ function installMouseRouter(): void {
 export function installShell(): void {
   installChrome();
   installSettingsDialog();
-  installHotkeyField();
+  installHotkeyField(() => settings.hotkey);
   installKeyRouter();
   installMouseRouter();
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { defaultSettings, mergeSettings, qualityFromInput } from '../../src/settings/settings';
+import { qualityFromInput } from '../../src/settings/dialog';
+import { defaultSettings, mergeSettings } from '../../src/settings/store';
 
 describe('settings defaults', () => {
   it('has exactly the seven keys in their order', () => {

@@ -2,10 +2,9 @@
 // host) and the web view's local storage. The file wins whenever it has content; local
 // storage carries the settings where there is no file or it cannot be read or written.
 import { callHost, errorText, hostOp } from '../host/bridge';
-import { DEFAULT_HOTKEY, normalizeHotkey } from '../hotkey/hotkey';
+import { DEFAULT_HOTKEY } from '../hotkey/hotkey';
 import { showToast } from '../base/toast';
 
-export const THEMES = ['dark', 'light', 'midnight', 'sunset', 'forest', 'royal', 'graphite'] as const;
 export const FORMATS = ['png', 'jpeg', 'webp'] as const;
 export const AFTER_CAPTURE = ['editor', 'copy', 'save'] as const;
 export const DEFAULT_NAME_TEMPLATE = 'screenshot_YYYY-MM-DD_HH-mm-ss';
@@ -118,75 +117,4 @@ export async function storeSettings(): Promise<void> {
   } catch (reason) {
     showToast('Сохранение настроек: ' + errorText(reason));
   }
-}
-
-export function applyTheme(theme: unknown): void {
-  document.body.setAttribute('data-theme', String(theme));
-}
-
-function field<T extends HTMLElement>(id: string): T | null {
-  return document.getElementById(id) as T | null;
-}
-
-/** Copies the settings into the dialog's fields and applies the theme. */
-export function fillSettingsDialog(): void {
-  const set = (id: string, value: unknown) => {
-    const el = field<HTMLInputElement | HTMLSelectElement>(id);
-    if (el) el.value = value == null ? '' : String(value);
-  };
-  set('themeSelect', settings.theme);
-  set('formatSelect', settings.format);
-  set('qualityInput', settings.quality);
-  set('afterCaptureSelect', settings.afterCapture);
-  set('nameTemplate', settings.nameTemplate);
-  const autoCopy = field<HTMLInputElement>('autocopyCheck');
-  if (autoCopy) autoCopy.checked = settings.autoCopy === true;
-  set('hotkeyInput', normalizeHotkey(settings.hotkey));
-  applyTheme(settings.theme);
-}
-
-/** Quality from the dialog's box: empty, not a number or 0 mean the default; then 0.1 to 1. */
-export function qualityFromInput(text: string): number {
-  const n = text.trim() === '' ? NaN : Number(text);
-  const q = !Number.isFinite(n) || n === 0 ? DEFAULT_QUALITY : n;
-  return Math.min(1, Math.max(0.1, q));
-}
-
-/** Shows the host's hotkey answer in the settings and the field, then stores them. */
-function takeHostHotkey(answer: unknown): void {
-  if (typeof answer !== 'string' || answer === '') return;
-  settings.hotkey = normalizeHotkey(answer);
-  const input = field<HTMLInputElement>('hotkeyInput');
-  if (input) input.value = settings.hotkey;
-  void storeSettings();
-}
-
-/**
- * Asks the host to register the capture hotkey without waiting. Its answer is the host's
- * form of the text; the page keeps its own canonical form of it.
- */
-export function registerHotkey(): void {
-  if (!hostOp('SetCaptureHotkey')) return;
-  callHost('SetCaptureHotkey', settings.hotkey).then(takeHostHotkey, (reason: unknown) => {
-    showToast('Горячая клавиша: ' + errorText(reason));
-  });
-}
-
-/** Reads the dialog into the settings, applies the theme, re-registers the hotkey, stores. */
-export function applySettingsDialog(): void {
-  const value = (id: string) => field<HTMLInputElement | HTMLSelectElement>(id)?.value ?? '';
-  const format = field<HTMLSelectElement>('formatSelect');
-  if (format) settings.format = format.value;
-  if (field('qualityInput')) settings.quality = qualityFromInput(value('qualityInput'));
-  const theme = field<HTMLSelectElement>('themeSelect');
-  if (theme) settings.theme = theme.value;
-  const after = field<HTMLSelectElement>('afterCaptureSelect');
-  if (after) settings.afterCapture = after.value;
-  if (field('nameTemplate')) settings.nameTemplate = value('nameTemplate').trim() || DEFAULT_NAME_TEMPLATE;
-  const autoCopy = field<HTMLInputElement>('autocopyCheck');
-  if (autoCopy) settings.autoCopy = autoCopy.checked;
-  if (field('hotkeyInput')) settings.hotkey = normalizeHotkey(value('hotkeyInput'));
-  applyTheme(settings.theme);
-  registerHotkey();
-  void storeSettings();
 }
