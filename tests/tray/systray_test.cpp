@@ -61,7 +61,6 @@ QSystemTrayIcon* iconOf(Systray& tray) { return tray.findChild<QSystemTrayIcon*>
 
 TEST(Systray, MenuHasItsItemsTooltipsAndSeparatorInOrder) {
     Rig rig;
-    Recorded& r = rig.r;
     Systray& tray = rig.tray;
     QSystemTrayIcon* icon = iconOf(tray);
     ASSERT_NE(icon, nullptr);

@@ -11,10 +11,6 @@ import { registerHotkey } from '../settings/captureHotkey';
 import { fillSettingsDialog, installSettingsDialog } from '../settings/dialog';
 import { loadSettings, settings, storeSettings } from '../settings/store';
 
-export { setStatus } from '../base/status';
-export { showToast } from '../base/toast';
-export { isTypingTarget } from './typing';
-
 function installKeyRouter(): void {
   document.addEventListener('keydown', (e) => {
     routeKey(e, {
