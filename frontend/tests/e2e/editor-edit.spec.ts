@@ -1,7 +1,7 @@
 // Editing drawn shapes in the real page: move, resize, line ends, undo/redo, the context
 // menu, clearing, crop and loading a second picture.
 import { test, expect } from './page';
-import { canvasSize, click, drag, makePicture, near, openWithPicture, pixel, tool, type RGBA } from './editor-helpers';
+import { canvasSize, click, drag, makePicture, near, openWithPicture, pixel, settle, tool, type RGBA } from './editor-helpers';
 
 const RED: RGBA = [255, 77, 79, 255];
 const BG: RGBA = [240, 240, 240, 255];
@@ -165,6 +165,7 @@ test.describe('crop', () => {
     // The restored picture is decoded and the view refitted after the size changes: wait
     // for the redraw that shows the rectangle before aiming the pointer at it.
     await expect.poll(() => isRed(page, 30, 30)).toBe(true);
+    await settle(page);
     // The rectangle is an editable shape again: it can be selected and moved.
     await drag(page, [60, 35], [60, 135]);
     await deselect(page);
