@@ -234,9 +234,17 @@ class Desktop:
             raise RuntimeError('the session bus did not start')
         self.env['DBUS_SESSION_BUS_ADDRESS'] = address
         if self.window_manager:
-            self._spawn(['openbox'], log=os.path.join(self.tmp, 'openbox.log'))
-            wait_for(lambda: '_NET_SUPPORTING_WM_CHECK(WINDOW)' in self.run(
-                'xprop', '-root', '_NET_SUPPORTING_WM_CHECK', check=False).stdout, 40, 0.1, 'Openbox')
+            log = os.path.join(self.tmp, 'openbox.log')
+            wm = self._spawn(['openbox'], log=log)
+            try:
+                wait_for(lambda: '_NET_SUPPORTING_WM_CHECK(WINDOW)' in self.run(
+                    'xprop', '-root', '_NET_SUPPORTING_WM_CHECK', check=False).stdout, 40, 0.1, 'Openbox')
+            except TimeoutError as e:
+                # Say why: whether it is still running and what it printed.
+                with open(log, errors='replace') as f:
+                    said = f.read()[-2000:]
+                state = 'running' if wm.poll() is None else f'exited with {wm.returncode}'
+                raise TimeoutError(f'{e} (openbox {state}; its output: {said!r})') from None
 
     def close(self):
         for program in self.programs:
