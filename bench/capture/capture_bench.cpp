@@ -95,6 +95,15 @@ int main(int argc, char** argv) {
     const platform::ScreenRect rect = displays[0];
     std::printf("display 0: %dx%d, %d runs each, medians\n", rect.width(), rect.height(), runs);
 
+    // Every capture operation asks for the display list first (one X connection each time).
+    std::vector<double> listing;
+    for (int r = 0; r < 5 * runs; ++r) {
+        const auto t0 = Clock::now();
+        if (screen->displays().empty()) return 1;
+        listing.push_back(msSince(t0));
+    }
+    std::printf("display list: %.2f ms\n", median(listing));
+
     std::vector<double> grab, png, b64, total;
     std::size_t pngSize = 0, textSize = 0;
     bool intact = true;
