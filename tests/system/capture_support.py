@@ -65,13 +65,11 @@ class TwoDisplayDesktop(Desktop):
             if os.path.exists(f'/tmp/.X{n}-lock') or os.path.exists(f'/tmp/.X11-unix/X{n}'):
                 continue
             xephyr = self._spawn(['Xephyr', f':{n}', '-screen', '1920x1080', '-screen', '1280x1024', '+xinerama',
-                                  '-nolisten', 'tcp'], log=os.path.join(self.tmp, 'xephyr.log'))
+                                  '-nolisten', 'tcp', '-noreset'], log=os.path.join(self.tmp, 'xephyr.log'))
             if self._claimed(xephyr, n):
                 self.env['DISPLAY'] = self.display = f':{n}'
                 break
         else:
             raise RuntimeError('no free X display for Xephyr')
         wait_for(lambda: self.run('xdpyinfo', check=False).returncode == 0, 30, 0.1, 'Xephyr')
-        self._spawn(['openbox'], log=os.path.join(self.tmp, 'openbox.log'))
-        wait_for(lambda: '_NET_SUPPORTING_WM_CHECK(WINDOW)' in self.run(
-            'xprop', '-root', '_NET_SUPPORTING_WM_CHECK', check=False).stdout, 40, 0.1, 'Openbox')
+        self._start_window_manager()

@@ -203,7 +203,10 @@ class Desktop:
         for n in range(first, last + 1):
             if os.path.exists(f'/tmp/.X{n}-lock') or os.path.exists(f'/tmp/.X11-unix/X{n}'):
                 continue
-            xvfb = self._spawn(['Xvfb', f':{n}', '-screen', '0', f'{self.screen}x24', '-nolisten', 'tcp'],
+            # -noreset: by default the server resets when its last client leaves, and a client
+            # connecting during that reset (the window manager right after the xdpyinfo probe)
+            # is refused.
+            xvfb = self._spawn(['Xvfb', f':{n}', '-screen', '0', f'{self.screen}x24', '-nolisten', 'tcp', '-noreset'],
                                env=os.environ.copy())
             if self._claimed(xvfb, n):
                 self.display = f':{n}'
@@ -234,17 +237,21 @@ class Desktop:
             raise RuntimeError('the session bus did not start')
         self.env['DBUS_SESSION_BUS_ADDRESS'] = address
         if self.window_manager:
-            log = os.path.join(self.tmp, 'openbox.log')
-            wm = self._spawn(['openbox'], log=log)
-            try:
-                wait_for(lambda: '_NET_SUPPORTING_WM_CHECK(WINDOW)' in self.run(
-                    'xprop', '-root', '_NET_SUPPORTING_WM_CHECK', check=False).stdout, 40, 0.1, 'Openbox')
-            except TimeoutError as e:
-                # Say why: whether it is still running and what it printed.
-                with open(log, errors='replace') as f:
-                    said = f.read()[-2000:]
-                state = 'running' if wm.poll() is None else f'exited with {wm.returncode}'
-                raise TimeoutError(f'{e} (openbox {state}; its output: {said!r})') from None
+            self._start_window_manager()
+
+    def _start_window_manager(self):
+        """Starts Openbox on the display and waits until it manages it."""
+        log = os.path.join(self.tmp, 'openbox.log')
+        wm = self._spawn(['openbox'], log=log)
+        try:
+            wait_for(lambda: '_NET_SUPPORTING_WM_CHECK(WINDOW)' in self.run(
+                'xprop', '-root', '_NET_SUPPORTING_WM_CHECK', check=False).stdout, 40, 0.1, 'Openbox')
+        except TimeoutError as e:
+            # Say why: whether it is still running and what it printed.
+            with open(log, errors='replace') as f:
+                said = f.read()[-2000:]
+            state = 'running' if wm.poll() is None else f'exited with {wm.returncode}'
+            raise TimeoutError(f'{e} (openbox {state}; its output: {said!r})') from None
 
     def close(self):
         for program in self.programs:
