@@ -1,12 +1,12 @@
 // The view of the canvas: zoom, the scroll area around it, fitting, wheel zoom and scroll.
 // The zoom only changes the canvas element's displayed size; its pixels stay the picture's.
 import { byId } from '../base/dom';
-import { clampZoom, displaySize, fitZoom } from '../geometry/shapeGeometry';
+import { clampZoom, displaySize, fitZoom, VIEW_MARGIN } from '../geometry/shapeGeometry';
 import { setStatus } from '../base/status';
 import type { PageEditor as Editor } from './editor';
 
 export const WHEEL_ZOOM_FACTOR = 1.12;
-const FILL_MARGIN = 8;
+const FILL_MARGIN = VIEW_MARGIN;
 
 export function scrollContainer(): HTMLElement | null {
   return byId('canvasScrollArea') ?? byId('canvasWrap');

@@ -345,10 +345,17 @@ export const ZOOM_MIN = 0.15;
 export const ZOOM_MAX = 6;
 export const clampZoom = (z: number): number => Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, z));
 
-/** Zoom that fits a picture into an area (inner size), keeping 4 pixels and a 120-pixel floor. */
+/** Page pixels the scroll fill keeps free on every side of the canvas. */
+export const VIEW_MARGIN = 8;
+
+/**
+ * Zoom that fits a picture into an area (inner size) together with the margin the scroll
+ * fill keeps on every side, so a fitted picture is wholly visible; the area is taken as at
+ * least 120 by 120.
+ */
 export function fitZoom(pictureW: number, pictureH: number, areaW: number, areaH: number): number {
-  const aw = Math.max(120, areaW - 4);
-  const ah = Math.max(120, areaH - 4);
+  const aw = Math.max(120, areaW - 2 * VIEW_MARGIN);
+  const ah = Math.max(120, areaH - 2 * VIEW_MARGIN);
   return clampZoom(Math.min(aw / pictureW, ah / pictureH));
 }
 

@@ -98,20 +98,29 @@ test.describe('context menu', () => {
     await page.click('#ctxDuplicate');
     await drag(page, [214, 114], [274, 114]); // the selected copy, moved clear of the original
     await deselect(page);
-    // Both badges show the same digit: compare the white pixels of the two number areas.
-    const a = await page.evaluate(() => {
+    // A third badge, numbered 2, as the counter-example.
+    await tool(page, 'step');
+    await click(page, 300, 200);
+    await deselect(page);
+    // Both badges show the same digit. The drag moves the copy by whole page pixels, a
+    // fraction of a picture pixel off the original's position at most zooms, so the digits'
+    // edges are smoothed differently: compare their ink (green over each number area, white
+    // digits on a red badge), which a shift of a fraction of a pixel keeps within a fraction
+    // of a percent while another digit changes it by several.
+    const [one, copy, two] = await page.evaluate(() => {
       const c = document.getElementById('canvas') as HTMLCanvasElement;
       const g = c.getContext('2d')!;
-      const white = (x: number, y: number) => {
+      const ink = (x: number, y: number) => {
         const d = g.getImageData(x - 6, y - 8, 12, 16).data;
-        const bits: number[] = [];
-        for (let i = 0; i < d.length; i += 4) bits.push(d[i + 1] > 200 ? 1 : 0);
-        return bits.join('');
+        let sum = 0;
+        for (let i = 0; i < d.length; i += 4) sum += d[i + 1];
+        return sum;
       };
-      return [white(200, 100), white(274, 114)];
+      return [ink(200, 100), ink(274, 114), ink(300, 200)];
     });
-    expect(a[0]).toContain('1');
-    expect(a[1]).toBe(a[0]);
+    const apart = (a: number, b: number) => Math.abs(a - b) / a;
+    expect(apart(one, two)).toBeGreaterThan(0.02);
+    expect(apart(one, copy)).toBeLessThan(0.005);
   });
 });
 

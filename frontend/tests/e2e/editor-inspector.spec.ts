@@ -108,7 +108,8 @@ test('opacity, fill, colour and the text controls edit the selected shape', asyn
   await deselect(page);
   // Fill and outline both at 40 %: 0.4 × blue + 0.6 × #f0f0f0.
   expect(await pixel(page, 200, 150)).toEqual([144, 144, 246, 255]);
-  expect(near(await pixel(page, 168, 150), [144, 144, 246, 255], 4)).toBe(true); // outline outside the fill
+  // The outline, 4 pixels wide across the edge at x 170 (a fraction more at most zooms).
+  expect(near(await pixel(page, 169, 150), [144, 144, 246, 255], 4)).toBe(true); // outline outside the fill
 
   await addText(page, 40, 240, 'Abc');
   await click(page, 45, 246);

@@ -266,12 +266,12 @@ describe('crop rectangle', () => {
 
 describe('fitting the view', () => {
   it.each([
-    { pic: [100, 100], area: [1000, 700], zoom: 6 }, // 6.96 held to 6
-    { pic: [4000, 3000], area: [1000, 700], zoom: 696 / 3000 },
+    { pic: [100, 100], area: [1000, 700], zoom: 6 }, // 6.84 held to 6
+    { pic: [4000, 3000], area: [1000, 700], zoom: 684 / 3000 }, // the height less 8 on each side
     { pic: [100000, 10], area: [1000, 700], zoom: 0.15 },
     { pic: [100, 100], area: [50, 50], zoom: 1.2 }, // the area is taken as at least 120
   ])('$pic in $area', ({ pic, area, zoom }) => {
-    expect(fitZoom(pic[0], pic[1], area[0], area[1])).toBeCloseTo(zoom);
+    expect(fitZoom(pic[0], pic[1], area[0], area[1])).toBeCloseTo(zoom, 6);
   });
 
   it('4000×3000 in 1000×700 is 23 %', () => {
