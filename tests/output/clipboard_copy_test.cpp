@@ -82,6 +82,22 @@ TEST_F(Copying, ReplacesTheFileWholeAndNeverWritesThroughALinkPlantedThere) {
               QStringList{QStringLiteral("Quorvane_clipboard.png")});
 }
 
+// A copy whose file cannot be written whole keeps the earlier file and offers nothing.
+TEST_F(Copying, AFailedWriteKeepsTheEarlierFileAndLeavesNoPartBehind) {
+    ASSERT_TRUE(copy.CopyClipboardPNGFileAndImage(base64(png)).ok());
+    Status r;
+    {
+        FileSizeLimit limit(4096);
+        r = copy.CopyClipboardPNGFileAndImage(base64(QByteArray(64 * 1024, 'n')));
+    }
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text(), QStringLiteral("temp png: File too large"));
+    EXPECT_EQ(readAll(file()), png);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Quorvane_clipboard.png")});
+    EXPECT_EQ(clipboard.entries.size(), 1u) << "only the first copy reached the clipboard";
+}
+
 // Each step's failure in step order: a refused payload writes nothing and leaves the clipboard
 // alone; a clipboard failure comes after the file is written.
 TEST_F(Copying, ReportsEachStepsFailure) {

@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <csignal>
 #include <optional>
+#include <sys/resource.h>
 #include <vector>
 
 namespace quorvane::testing {
@@ -56,5 +58,28 @@ inline void writeAll(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
 }
+
+/// While alive, this process cannot make a file longer than `bytes`: a write past it fails
+/// (EFBIG) half way, the way a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved_;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    struct rlimit saved_ {};
+    void (*previous_)(int) = nullptr;
+};
 
 }  // namespace quorvane::testing

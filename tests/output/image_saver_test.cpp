@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace quorvane;
@@ -136,15 +134,11 @@ TEST_F(Saving, AFailedWriteLeavesTheEarlierFileIntact) {
     dialog.answer = path;
     const QByteArray big(64 * 1024, 'n');
 
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const Result<QString> r = saver.SaveImage(base64(big), {});
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    Result<QString> r = QString();
+    {
+        FileSizeLimit limit(4096);
+        r = saver.SaveImage(base64(big), {});
+    }
 
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.error().text().startsWith(QStringLiteral("write file failed: "))) << r.error().text().toStdString();
