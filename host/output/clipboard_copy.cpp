@@ -6,6 +6,9 @@
 
 #include <QDir>
 
+#include <string_view>
+#include <utility>
+
 namespace quorvane {
 
 Status ClipboardCopy::CopyClipboardPNGFileAndImage(QString pngBase64) {

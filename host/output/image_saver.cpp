@@ -8,7 +8,9 @@
 #include <QSaveFile>
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace quorvane {
 
