@@ -7,6 +7,8 @@ Units::Units(platform::Desktop& desktop, const ShellLink& shell, std::function<v
     : capture(*desktop.screen, *desktop.windows, shell),
       regionMode(*desktop.screen, *desktop.windows, shell),
       settings(std::move(settingsPath)),
+      imageSaver(*desktop.saveDialog, shell),
+      clipboardCopy(*desktop.clipboard, *desktop.paths),
       tray(*desktop.trayHost, shell,
            Tray::Requests{[this] { captureHotkey.captureEvent().sendLater(); }, std::move(showWindow)}),
       captureHotkey(*desktop.hotkeys, shell) {}

@@ -5,6 +5,8 @@
 #include "capture/capture.h"
 #include "capture/region_mode.h"
 #include "hotkey/capture_hotkey.h"
+#include "output/clipboard_copy.h"
+#include "output/image_saver.h"
 #include "platform/desktop.h"
 #include "settings/settings_file.h"
 #include "tray/tray.h"
@@ -21,6 +23,8 @@ struct Units {
     Capture capture;
     RegionMode regionMode;
     SettingsFile settings;
+    ImageSaver imageSaver;
+    ClipboardCopy clipboardCopy;
     Tray tray;
     // Last, so its listening thread and press timers end first (they reach the shell).
     CaptureHotkey captureHotkey;

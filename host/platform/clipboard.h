@@ -25,6 +25,9 @@ public:
 
     /// Replaces the clipboard's content with `formats`, byte for byte. Any thread.
     virtual Status put(const ClipboardFormats& formats) = 0;
+    /// Whether the clipboard still holds the entry this program put last (another program
+    /// may have taken it over, or refused it being taken). Any thread.
+    virtual bool owns() = 0;
 };
 
 /// The desktop's clipboard (Qt here), written through `gui`, which must outlive it.

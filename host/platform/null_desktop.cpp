@@ -46,12 +46,13 @@ public:
 
 class NullSaveDialog final : public SaveDialog {
 public:
-    QString choosePath(const SaveDialogOptions&) override { return {}; }
+    Result<QString> choosePath(const SaveDialogOptions&) override { return QString(); }
 };
 
 class NullClipboard final : public Clipboard {
 public:
     Status put(const ClipboardFormats&) override { return Error(QStringLiteral("no clipboard on this desktop")); }
+    bool owns() override { return false; }
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #pragma once
 // The desktop's "save as" dialog.
+#include "base/result.h"
+
 #include <QString>
 
 #include <memory>
@@ -21,9 +23,9 @@ class SaveDialog {
 public:
     virtual ~SaveDialog() = default;
 
-    /// Shows the dialog over the main window and waits for the user: the chosen path, or
-    /// empty on cancel or when no dialog could be shown. Any thread.
-    virtual QString choosePath(const SaveDialogOptions& options) = 0;
+    /// Shows the dialog over the main window (when that is visible) and waits for the user:
+    /// the chosen path, empty on cancel; an error when no dialog could be shown. Any thread.
+    virtual Result<QString> choosePath(const SaveDialogOptions& options) = 0;
 };
 
 /// The desktop's dialog (Qt here), shown through `gui`, which must outlive it.

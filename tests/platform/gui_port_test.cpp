@@ -50,6 +50,9 @@ TEST(NullDesktop, HasNothingAndRefusesEverything) {
     EXPECT_EQ(d.hotkeys->registerHotkey(kHotkeyCtrl, 'S', [] {}).registration, nullptr);
     EXPECT_FALSE(d.trayHost->start([](bool, bool) {}));
     EXPECT_FALSE(d.paths->privateTempFolder().ok());
-    EXPECT_TRUE(d.saveDialog->choosePath({}).isEmpty());
+    const auto chosen = d.saveDialog->choosePath({});
+    ASSERT_TRUE(chosen.ok());
+    EXPECT_TRUE(chosen.value().isEmpty());
     EXPECT_FALSE(d.clipboard->put({{"text/plain", "x"}}).ok());
+    EXPECT_FALSE(d.clipboard->owns());
 }

@@ -28,6 +28,14 @@ public:
         return {};
     }
 
+    bool owns() override {
+        bool owned = false;
+        gui_.run([&] {
+            if (QClipboard* clipboard = QGuiApplication::clipboard()) owned = clipboard->ownsClipboard();
+        });
+        return owned;
+    }
+
 private:
     const GuiPort& gui_;
 };

@@ -10,10 +10,13 @@ class QtSaveDialog final : public SaveDialog {
 public:
     explicit QtSaveDialog(const GuiPort& gui) : gui_(gui) {}
 
-    QString choosePath(const SaveDialogOptions& o) override {
+    Result<QString> choosePath(const SaveDialogOptions& o) override {
         QString chosen;
-        gui_.run([&] {
-            QFileDialog dialog(gui_.mainWindow(), o.title, o.fileName);
+        const bool ran = gui_.run([&] {
+            // A hidden window (in the tray) would keep its dialog off the screen too.
+            QWidget* owner = gui_.mainWindow();
+            if (owner && !owner->isVisible()) owner = nullptr;
+            QFileDialog dialog(owner, o.title, o.fileName);
             dialog.setAcceptMode(QFileDialog::AcceptSave);
             dialog.setFileMode(QFileDialog::AnyFile);
             if (!o.filterGlob.isEmpty())
@@ -22,6 +25,7 @@ public:
             if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
                 chosen = dialog.selectedFiles().constFirst();
         });
+        if (!ran) return Error(QStringLiteral("the program's window is not available"));
         return chosen;
     }
 
