@@ -21,11 +21,6 @@ using namespace quorvane::testing;
 
 namespace {
 
-QString base64(const QByteArray& bytes) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    return QString::fromStdString(image::base64Encode({data, static_cast<std::size_t>(bytes.size())}));
-}
-
 // The private temporary folder is a folder whose name needs encoding in an address.
 struct Copying : ::testing::Test {
     QTemporaryDir dir;

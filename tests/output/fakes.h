@@ -2,9 +2,11 @@
 // A save dialog, a clipboard and folders the output tests script and inspect.
 #include "platform/clipboard.h"
 #include "platform/paths.h"
+#include "image/base64.h"
 #include "platform/save_dialog.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QFile>
 
 #include <csignal>
@@ -13,6 +15,12 @@
 #include <vector>
 
 namespace quorvane::testing {
+
+/// The base64 text the page would send for `bytes`.
+inline QString base64(const QByteArray& bytes) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
+    return QString::fromStdString(image::base64Encode({data, static_cast<std::size_t>(bytes.size())}));
+}
 
 class FakeSaveDialog : public platform::SaveDialog {
 public:

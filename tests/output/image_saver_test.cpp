@@ -17,11 +17,6 @@ using namespace quorvane::testing;
 
 namespace {
 
-QString base64(const QByteArray& bytes) {
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.constData());
-    return QString::fromStdString(image::base64Encode({data, static_cast<std::size_t>(bytes.size())}));
-}
-
 // A saver after start-up, with a dialog the test answers and a folder of its own.
 struct Saving : ::testing::Test {
     QTemporaryDir dir;
