@@ -1,7 +1,6 @@
 // The clipboard through Qt on the offscreen platform (Qt keeps its own clipboard there).
 #include "platform/clipboard.h"
 #include "platform/gui_port.h"
-#include "support/desktop_isolation.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -49,11 +48,3 @@ TEST(QtClipboard, FailsWhileTheGuiThreadCannotBeReached) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    quorvane::testing::isolateFromDesktop();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

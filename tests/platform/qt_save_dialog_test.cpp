@@ -3,7 +3,6 @@
 #include "output/image_saver.h"
 #include "platform/gui_port.h"
 #include "platform/save_dialog.h"
-#include "support/desktop_isolation.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -75,11 +74,3 @@ TEST(QtSaveDialog, FailsWhileTheGuiThreadCannotBeReached) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    quorvane::testing::isolateFromDesktop();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

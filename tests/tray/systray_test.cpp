@@ -1,7 +1,6 @@
 // The tray icon's menu, its actions, the click rule and how it follows the tray host, on Qt's
 // offscreen platform with a tray host watch the test drives.
 #include "icons/program_icon.h"
-#include "support/desktop_isolation.h"
 #include "tray/systray.h"
 
 #include <QAction>
@@ -168,11 +167,3 @@ TEST(ProgramIcon, HasElevenSquareSizesOfTheLogo) {
 
 }  // namespace
 }  // namespace quorvane::tray
-
-int main(int argc, char** argv) {
-    quorvane::testing::isolateFromDesktop();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
