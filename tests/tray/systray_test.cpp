@@ -4,7 +4,6 @@
 #include "tray/systray.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QImage>
 #include <QMenu>
 #include <QSystemTrayIcon>
