@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 using namespace quorvane::platform;
 
@@ -45,6 +47,9 @@ TEST(QtClipboardOnX11, OwnsWhatItPutUntilAnotherProgramTakesIt) {
     ASSERT_TRUE(clipboard->put({{"image/png", QByteArray("\x89PNG", 4)}}).ok());
     EXPECT_TRUE(clipboard->owns());
 
+    // Selection times are the server's milliseconds, and a takeover stamped with the very
+    // millisecond of our own claim does not count as later: let the clock move on first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     xcb_connection_t* other = xcb_connect(nullptr, nullptr);
     takeClipboardFromAnotherClient(other);
     QElapsedTimer waited;
