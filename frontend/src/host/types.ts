@@ -38,6 +38,13 @@ export interface AppApi {
   CheckUpdate(): Promise<UpdateInfo | null>;
   ClearHistory(): Promise<null>;
   CopyClipboardPNGFileAndImage(pngBase64: string): Promise<null>;
+  /**
+   * Encodes RGBA pixels (8 bits per channel, not premultiplied, rows top to bottom, as
+   * ImageData holds them) as `mime` ("image/png", "image/jpeg" or "image/webp"; `quality`
+   * 0.1–1 for the lossy two) and returns the file's bytes as base64. The pixels travel as
+   * binary, not as text. Rejects with the host's text for a format it cannot write.
+   */
+  EncodePicture(pixels: Uint8Array | Uint8ClampedArray, width: number, height: number, mime: string, quality: number): Promise<string>;
   EnterRegionMode(index: number): Promise<null>;
   ExitRegionMode(): Promise<null>;
   HideToTray(): Promise<null>;
