@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/libpng_reference.h"
 #include "image/base64.h"
 #include "image/png_encoder.h"
 #include "platform/screen_source.h"
@@ -32,32 +33,6 @@ double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const std::size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-std::vector<std::uint8_t> libpngDefault(const platform::RgbaImage& img) {
-    std::vector<std::uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t len) {
-            auto* o = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(p));
-            o->insert(o->end(), data, data + len);
-        },
-        nullptr);
-    png_set_IHDR(png, info, img.width, img.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    png_set_filler(png, 0, PNG_FILLER_AFTER);  // drop the alpha byte of each RGBA pixel
-    for (int y = 0; y < img.height; ++y)
-        png_write_row(png, img.pixels.data() + static_cast<std::size_t>(y) * img.width * 4);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
 }
 
 /// Whether `png` decodes (with libpng) to exactly the RGB of `img`.
@@ -149,7 +124,7 @@ int main(int argc, char** argv) {
     std::size_t refSize = 0;
     for (int r = 0; r < std::max(3, runs / 3); ++r) {
         const auto t0 = Clock::now();
-        refSize = libpngDefault(pixels).size();
+        refSize = bench::libpngDefault(pixels.pixels.data(), pixels.width, pixels.height).size();
         ref.push_back(msSince(t0));
     }
 

@@ -73,3 +73,15 @@ class TwoDisplayDesktop(Desktop):
             raise RuntimeError('no free X display for Xephyr')
         wait_for(lambda: self.run('xdpyinfo', check=False).returncode == 0, 30, 0.1, 'Xephyr')
         self._start_window_manager()
+
+
+def capture_into_editor(page, timeout=30):
+    """Takes the whole display into the editor the way a user does: the capture button, then
+    the whole-display mode; returns once the page says the picture is ready."""
+    page.evaluate("document.getElementById('captureBtn').click()")
+    wait_for(lambda: page.evaluate(
+        "!document.getElementById('captureModeModal').classList.contains('hidden')"), timeout, 0.1,
+        'the mode chooser')
+    page.evaluate("document.getElementById('modeFullBtn').click()")
+    wait_for(lambda: page.evaluate("document.getElementById('toast').textContent") == 'Снимок готов',
+             timeout, 0.1, 'the capture in the editor')

@@ -1,0 +1,181 @@
+"""What the user waits for when a picture leaves the editor, in the real program on a virtual
+desktop: Ctrl+C until the clipboard holds the picture, Ctrl+S until the save dialog asks for a
+name, a crop of nine tenths of the picture and a full-size region cut-out until the editor
+shows it; a 1920×1080 and a 3840×2160 screenshot with 50 shapes over it. In the same run,
+libpng's default-level encoding of the same pixels (what a peer built on libpng pays for the
+file). Medians; prints figures, never fails on a clock."""
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'tests', 'system'))
+from capture_support import capture_into_editor  # noqa: E402
+from harness import Desktop, build_dir, wait_for  # noqa: E402
+
+FIXTURES = os.environ.get('QUORVANE_FIXTURES', os.path.join(HERE, '..', '..', '..', 'shared', 'fixtures'))
+RUNS = int(os.environ.get('QUORVANE_BENCH_RUNS', '5'))
+SIZES = [('1920x1080', 'screen1080.png'), ('3840x2160', 'screen2160.png')]
+SHAPES = 50
+TOOLS = ['rect', 'arrow', 'ellipse', 'line', 'marker']
+
+CANVAS_BOX = "(() => { const r = document.getElementById('canvas').getBoundingClientRect();" \
+             " return [r.left, r.top, r.width, r.height]; })()"
+CANVAS_SIZE = "(() => { const c = document.getElementById('canvas'); return [c.width, c.height]; })()"
+TOAST = "document.getElementById('toast').textContent"
+
+# Presses Ctrl+<key> the way the page's key router sees a real press, and resolves with the
+# milliseconds until the toast says something new (a copy's toast comes once the clipboard is
+# owned).
+PRESS_UNTIL_TOAST = '''(async (key) => {
+  const toast = document.getElementById('toast');
+  toast.textContent = '';
+  const done = new Promise((resolve) => {
+    const seen = new MutationObserver(() => { if (toast.textContent) { seen.disconnect(); resolve(); } });
+    seen.observe(toast, { childList: true, characterData: true, subtree: true });
+  });
+  const t = performance.now();
+  document.dispatchEvent(new KeyboardEvent('keydown', { key, code: 'Key' + key.toUpperCase(), ctrlKey: true, bubbles: true, cancelable: true }));
+  await done;
+  return [performance.now() - t, toast.textContent];
+})'''
+
+
+def mouse(page, kind, x, y):
+    page.call('Input.dispatchMouseEvent', type=kind, x=x, y=y, button='left', buttons=1 if kind != 'mouseReleased' else 0,
+              clickCount=1)
+
+
+def drag(page, a, b, steps=4):
+    mouse(page, 'mousePressed', *a)
+    for i in range(1, steps + 1):
+        page.call('Input.dispatchMouseEvent', type='mouseMoved', x=a[0] + (b[0] - a[0]) * i / steps,
+                  y=a[1] + (b[1] - a[1]) * i / steps, button='left', buttons=1)
+    mouse(page, 'mouseReleased', *b)
+
+
+def tool(page, name):
+    page.evaluate(f"document.querySelector('.tool[data-tool={name}]').click()")
+
+
+def draw_shapes(page):
+    left, top, width, height = page.evaluate(CANVAS_BOX)
+    for i in range(SHAPES):
+        tool(page, TOOLS[i % len(TOOLS)])
+        fx, fy = (i % 10) / 10, (i // 10) / 5
+        a = (left + width * (fx + 0.01), top + height * (fy + 0.02))
+        b = (left + width * (fx + 0.08), top + height * (fy + 0.15))
+        drag(page, a, b)
+
+
+def dialog_open(desk):
+    found = desk.run('xdotool', 'search', '--onlyvisible', '--name', 'Сохранить скриншот', check=False)
+    return found.stdout.split()
+
+
+def time_copy(page):
+    times = []
+    for _ in range(RUNS):
+        ms, text = page.evaluate(f"({PRESS_UNTIL_TOAST})('c')")
+        if 'px' not in text:
+            raise RuntimeError(f'copy failed: {text}')
+        times.append(ms)
+    return statistics.median(times)
+
+
+def time_save_dialog(desk, page):
+    times = []
+    for _ in range(RUNS):
+        t = time.monotonic()
+        page.evaluate("document.dispatchEvent(new KeyboardEvent('keydown', { key: 's', code: 'KeyS', ctrlKey: true,"
+                      " bubbles: true, cancelable: true }))")
+        ids = wait_for(lambda: dialog_open(desk), 60, 0.01, 'the save dialog')
+        times.append((time.monotonic() - t) * 1000)
+        desk.xdotool('windowactivate', '--sync', ids[0])
+        desk.xdotool('key', 'Escape')
+        wait_for(lambda: not dialog_open(desk), 20, 0.05, 'the dialog closed')
+    return statistics.median(times)
+
+
+def time_crop(page):
+    times = []
+    for _ in range(RUNS):
+        w, h = page.evaluate(CANVAS_SIZE)
+        left, top, width, height = page.evaluate(CANVAS_BOX)
+        tool(page, 'crop')
+        a = (left + width * 0.05, top + height * 0.05)
+        b = (left + width * 0.95, top + height * 0.95)
+        mouse(page, 'mousePressed', *a)
+        page.call('Input.dispatchMouseEvent', type='mouseMoved', x=b[0], y=b[1], button='left', buttons=1)
+        t = time.monotonic()
+        mouse(page, 'mouseReleased', *b)
+        wait_for(lambda: page.evaluate(CANVAS_SIZE) != [w, h], 60, 0.005, 'the cropped picture')
+        times.append((time.monotonic() - t) * 1000)
+        page.evaluate("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', code: 'KeyZ', ctrlKey: true,"
+                      " bubbles: true, cancelable: true }))")
+        wait_for(lambda: page.evaluate(CANVAS_SIZE) == [w, h], 30, 0.02, 'the crop undone')
+    return statistics.median(times)
+
+
+def time_region(desk, page, size):
+    width, height = (int(v) for v in size.split('x'))
+    times = []
+    for _ in range(RUNS):
+        # A smaller picture first, so the cut-out's arrival shows as a change of size.
+        page.evaluate("document.getElementById('canvas').width = 1")
+        page.evaluate("document.getElementById('captureBtn').click()")
+        wait_for(lambda: page.evaluate(
+            "!document.getElementById('captureModeModal').classList.contains('hidden')"), 30, 0.05, 'the mode chooser')
+        page.evaluate("document.getElementById('modeRegionBtn').click()")
+        wait_for(lambda: page.evaluate(
+            "!document.getElementById('regionOverlay').classList.contains('hidden')"), 30, 0.05, 'the overlay')
+        time.sleep(0.5)
+        mouse(page, 'mousePressed', 0, 0)
+        page.call('Input.dispatchMouseEvent', type='mouseMoved', x=width - 1, y=height - 1, button='left', buttons=1)
+        t = time.monotonic()
+        mouse(page, 'mouseReleased', width - 1, height - 1)
+        wait_for(lambda: page.evaluate(CANVAS_SIZE)[0] != 1, 60, 0.005, 'the cut-out in the editor')
+        times.append((time.monotonic() - t) * 1000)
+        wait_for(lambda: page.evaluate(TOAST) == 'Снимок готов', 30, 0.05, 'the capture finished')
+    return statistics.median(times)
+
+
+def libpng(picture):
+    exe = os.path.join(build_dir(), 'bench', 'libpng_reference')
+    out = subprocess.run([exe, picture, '--runs', str(RUNS)], capture_output=True, check=True, text=True).stdout
+    return json.loads(out)
+
+
+def main():
+    print(f'output, median ms over {RUNS} runs (real program on Xvfb, {SHAPES} shapes over a screenshot)')
+    for size, fixture in SIZES:
+        picture = os.path.join(FIXTURES, fixture)
+        with Desktop(screen=size) as desk:
+            subprocess.run(['display', '-window', 'root', picture], env=desk.env, timeout=120)
+            app = desk.start_program()
+            page = app.page
+            wait_for(app.viewable, 30, what='the window on screen')
+            capture_into_editor(page, timeout=120)
+            draw_shapes(page)
+            copy = time_copy(page)
+            save = time_save_dialog(desk, page)
+            crop = time_crop(page)
+            region = time_region(desk, page, size)
+            clip = subprocess.run(['xclip', '-selection', 'clipboard', '-o', '-t', 'image/png'], env=desk.env,
+                                  capture_output=True, timeout=60).stdout
+        ref = libpng(picture)
+        print(f'== {size}: libpng default level {ref["ms"]:.1f} ms, {ref["bytes"]} bytes '
+              f'(the shapes add a little to the program\'s file)')
+        print(f'  {"Ctrl+C → clipboard holds the picture":42} {copy:8.1f} ms   {copy / ref["ms"]:.2f} × libpng'
+              f'   clipboard PNG {len(clip)} bytes')
+        print(f'  {"Ctrl+S → dialog asks for a name":42} {save:8.1f} ms   {save / ref["ms"]:.2f} × libpng')
+        print(f'  {"crop of nine tenths → editor shows it":42} {crop:8.1f} ms   {crop / ref["ms"]:.2f} × libpng')
+        print(f'  {"full-size region cut-out → editor shows it":42} {region:8.1f} ms   {region / ref["ms"]:.2f} × libpng',
+              flush=True)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,105 @@
+"""Getting the picture out of the real program: Ctrl+C read back by another X client, and
+Ctrl+S through Qt's save dialog typed into like a user."""
+import os
+import subprocess
+import unittest
+from urllib.parse import unquote, urlparse
+
+from capture_support import capture_into_editor, decode_png, paint_root
+from harness import Desktop, wait_for
+
+TOAST = "document.getElementById('toast').textContent"
+COPIED = '1920×1080 px (изображение + PNG для рабочего стола)'
+TARGETS = {'image/png', 'x-special/gnome-copied-files', 'text/uri-list'}
+
+
+def clipboard(desk, target):
+    """What another client gets from the clipboard for `target` (xclip asks the owner)."""
+    return subprocess.run(['xclip', '-selection', 'clipboard', '-o', '-t', target], env=desk.env,
+                          capture_output=True, check=True, timeout=30).stdout
+
+
+def press(desk, wid, keys):
+    desk.xdotool('windowactivate', '--sync', str(wid))
+    desk.xdotool('key', '--clearmodifiers', keys)
+
+
+def dialog_window(desk):
+    found = desk.run('xdotool', 'search', '--onlyvisible', '--name', 'Сохранить скриншот', check=False)
+    ids = found.stdout.split()
+    return ids[0] if ids else None
+
+
+class Copy(unittest.TestCase):
+    def test_ctrl_c_offers_the_picture_and_the_file_to_other_programs(self):
+        with Desktop(screen='1920x1080') as desk:
+            pattern = paint_root(desk, 1920, 1080, seed=21)
+            app = desk.start_program()
+            page = app.page
+            wait_for(app.viewable, 20, what='the window on screen')
+            capture_into_editor(page)
+            wait_for(app.viewable, 10, what='the window back')
+
+            press(desk, app.window(), 'ctrl+c')
+            wait_for(lambda: page.evaluate(TOAST) == COPIED, 30, 0.1, 'the copy toast')
+
+            targets = set(clipboard(desk, 'TARGETS').decode().split())
+            self.assertTrue(TARGETS <= targets, targets)
+
+            png = clipboard(desk, 'image/png')
+            w, h, _, pixels = decode_png(png, desk.tmp)
+            self.assertEqual((w, h), (1920, 1080))
+            self.assertTrue(pixels == pattern, 'the pasted picture is the captured one, pixel for pixel')
+
+            gnome = clipboard(desk, 'x-special/gnome-copied-files')
+            self.assertTrue(gnome.startswith(b'copy\nfile://'), gnome)
+            self.assertFalse(gnome.endswith(b'\n'), 'no newline after the address')
+            uri = gnome[len(b'copy\n'):]
+            self.assertEqual(clipboard(desk, 'text/uri-list'), uri + b'\r\n')
+
+            path = unquote(urlparse(uri.decode()).path)
+            self.assertEqual(path, os.path.join(desk.env['XDG_RUNTIME_DIR'], 'Quorvane_clipboard.png'))
+            with open(path, 'rb') as f:
+                self.assertEqual(f.read(), png, 'the pasted file holds the same bytes')
+
+
+class Save(unittest.TestCase):
+    def test_ctrl_s_writes_the_typed_path_and_a_cancel_writes_nothing(self):
+        with Desktop(screen='1920x1080') as desk:
+            pattern = paint_root(desk, 1920, 1080, seed=22)
+            app = desk.start_program()
+            page = app.page
+            wait_for(app.viewable, 20, what='the window on screen')
+            capture_into_editor(page)
+            wait_for(app.viewable, 10, what='the window back')
+            wid = app.window()
+            page.evaluate(f"document.getElementById('toast').textContent = ''")
+
+            with self.subTest('cancelled'):
+                press(desk, wid, 'ctrl+s')
+                dialog = wait_for(lambda: dialog_window(desk), 30, 0.2, 'the save dialog')
+                desk.xdotool('windowactivate', '--sync', dialog)
+                desk.xdotool('key', 'Escape')
+                wait_for(lambda: dialog_window(desk) is None, 10, 0.1, 'the dialog closed')
+                # The page has had its answer; a cancel shows nothing.
+                page.settle('new Promise((r) => setTimeout(r, 500))')
+                self.assertEqual(page.evaluate(TOAST), '')
+
+            with self.subTest('typed path in a folder still to be made, no extension'):
+                folder = os.path.join(desk.tmp, 'new folder')
+                press(desk, wid, 'ctrl+s')
+                dialog = wait_for(lambda: dialog_window(desk), 30, 0.2, 'the save dialog')
+                desk.xdotool('windowactivate', '--sync', dialog)
+                desk.xdotool('key', 'ctrl+a')
+                desk.xdotool('type', '--delay', '5', os.path.join(folder, 'shot'))
+                desk.xdotool('key', 'Return')
+                wait_for(lambda: page.evaluate(TOAST) == 'Файл сохранён', 30, 0.1, 'the saved toast')
+                saved = os.path.join(folder, 'shot.png')
+                with open(saved, 'rb') as f:
+                    w, h, _, pixels = decode_png(f.read(), desk.tmp)
+                self.assertEqual((w, h), (1920, 1080))
+                self.assertTrue(pixels == pattern, 'the file holds the picture, pixel for pixel')
+
+
+if __name__ == '__main__':
+    unittest.main()
