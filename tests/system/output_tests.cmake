@@ -1,1 +1,0 @@
-quorvane_system_test(output_system_test.py Copy Save)
