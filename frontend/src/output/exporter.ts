@@ -29,6 +29,7 @@ export interface ExportHost {
 }
 
 export interface ExporterDeps {
+  hasPicture(): boolean;
   /** The document drawn for export on a canvas of its own; null without a picture. */
   draw(): HTMLCanvasElement | null;
   /** The part of the canvas the user sees, in canvas pixels: what a copy takes. */
@@ -61,16 +62,11 @@ export interface Exporter {
 }
 
 export function createExporter(deps: ExporterDeps): Exporter {
-  async function partPng(part: CanvasPart): Promise<Blob> {
-    const blob = await deps.canvasPng(part);
-    if (!blob) throw new Error(NO_PNG);
-    return blob;
-  }
-
   async function renderRectToPng(rect: ExportRect): Promise<Blob> {
     const canvas = deps.draw();
-    if (!canvas) throw new Error(NO_PNG);
-    return partPng({ canvas, rect });
+    const blob = canvas ? await deps.canvasPng({ canvas, rect }) : null;
+    if (!blob) throw new Error(NO_PNG);
+    return blob;
   }
 
   /** Everything after the encoding was asked for: the dialog and its outcome. */
@@ -110,20 +106,26 @@ export function createExporter(deps: ExporterDeps): Exporter {
     void beginSave();
   }
 
-  async function copyToClipboard(): Promise<boolean> {
+  /** Through the host: the program puts the PNG on the clipboard as picture and as file. */
+  async function copyThroughHost(copy: (pngBase64: string) => Promise<unknown>, rect: ExportRect): Promise<void> {
     const canvas = deps.draw();
-    if (!canvas) return false;
+    const base64 = canvas ? await deps.encode({ canvas, rect }, PNG, deps.host.encoder()) : null;
+    if (!base64) throw new Error(NO_PNG);
+    await copy(base64);
+  }
+
+  async function copyToClipboard(): Promise<boolean> {
+    if (!deps.hasPicture()) return false;
     const rect = deps.visibleRect();
     const size = pixelSizeText(rect.w, rect.h);
     try {
       const copy = deps.host.copyPng();
       if (copy) {
-        const base64 = await deps.encode({ canvas, rect }, PNG, deps.host.encoder());
-        if (!base64) throw new Error(NO_PNG);
-        await copy(base64);
+        await copyThroughHost(copy, rect);
         deps.toast(`${size} (изображение + PNG для рабочего стола)`);
       } else {
-        await deps.writeClipboard(await partPng({ canvas, rect }));
+        // Outside the desktop program the web view's own PNG goes on its clipboard.
+        await deps.writeClipboard(await renderRectToPng(rect));
         deps.toast(size);
       }
       return true;

@@ -23,6 +23,7 @@ async function writeBrowserClipboard(png: Blob): Promise<void> {
 /** The page's exporter over `editor`; `prefs` reads the settings at each save. */
 export function pageExporter(editor: PageEditor, prefs: () => ExportPrefs): Exporter {
   return createExporter({
+    hasPicture: () => editor.hasPicture(),
     draw: () => drawForExport({ picture: editor.picture, shapes: editor.shapes, measure: editor.measure }),
     visibleRect: () => visibleCanvasRect(editor.hasPicture()),
     prefs,

@@ -49,6 +49,7 @@ function exporterWith(s: Setup = {}) {
   const copy = s.copy === undefined ? async () => null : s.copy;
   const encoder = s.encoder === undefined ? hostEncoder : s.encoder;
   const deps: ExporterDeps = {
+    hasPicture: () => s.picture !== false,
     draw: () => (s.picture === false ? null : canvas),
     visibleRect: () => ({ x: 10, y: 20, w: 120, h: 80 }),
     prefs: () => ({ format: 'png', quality: 0.9, nameTemplate: 'shot_YYYY-MM-DD_HH-mm-ss', ...s.prefs }),
