@@ -2,10 +2,15 @@
 // the page starts (settings, theme, hotkey, status line).
 import '../styles/main.css';
 import { installEditor } from './editor';
-import { installCapture } from './capture';
+import { installCapture, useAfterCapturePrefs } from './capture';
+import { installOutput } from './output';
+import { settings } from './settings/store';
 import { installShell, initPage } from './ui';
 
 export const editor = installEditor();
 installCapture(editor);
+// Both read the one settings object at each use, so a change in the dialog counts at once.
+installOutput(editor, () => settings);
+useAfterCapturePrefs(() => settings);
 installShell();
 void initPage();

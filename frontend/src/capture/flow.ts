@@ -6,7 +6,7 @@ import type { PageEditor } from '../editor';
 import { pngAddress } from '../picture/picture';
 import { setStatus } from '../base/status';
 import { showToast } from '../base/toast';
-import { afterCapture } from './after';
+import { runAfterCaptureActions } from './after';
 import { chooseCaptureMode, type CaptureMode } from './mode';
 import { showMonitorPicker } from './picker';
 import { selectRegion } from './region';
@@ -128,6 +128,6 @@ export async function completeCapture(editor: PageEditor, index: number, shot = 
   await editor.loadPicture(pngAddress(picture));
   await sleep(SETTLE_MS);
   await callHost('ShowMainWindow');
-  await afterCapture(picture);
+  await runAfterCaptureActions(picture);
   showToast(DONE);
 }

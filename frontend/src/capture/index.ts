@@ -5,7 +5,7 @@ import type { PageEditor } from '../editor';
 import { startCapture } from './flow';
 import { installMonitorPicker } from './picker';
 
-export { afterCapture } from './after';
+export { runAfterCaptureActions, useAfterCapturePrefs } from './after';
 export { completeCapture, startCapture } from './flow';
 export { fitRect } from './geometry';
 export { chooseCaptureMode } from './mode';

@@ -1,0 +1,247 @@
+// The save and copy steps and their messages, with fakes for the canvas, the encoders, the
+// host and the clipboard; and the after-capture sequence over fake page actions.
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { actions, provideActions, type PageActions } from '../../src/base/actions';
+import { runAfterCaptureActions, useAfterCapturePrefs } from '../../src/capture/after';
+import { createExporter, type ExporterDeps, type ExportPrefs } from '../../src/output/exporter';
+import { pixelSizeText } from '../../src/output/sizeText';
+import type { CanvasPart, Encoding, PixelEncoder } from '../../src/picture/encode';
+
+/** A promise with its resolve and reject at hand, to hold a step back. */
+function deferred<T>() {
+  let resolve!: (v: T) => void;
+  let reject!: (e: unknown) => void;
+  const promise = new Promise<T>((res, rej) => { resolve = res; reject = rej; });
+  return { promise, resolve, reject };
+}
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+interface Fakes {
+  toasts: string[];
+  encodes: Array<{ rect: CanvasPart['rect']; encoding: Encoding; hostEncoder?: PixelEncoder }>;
+  saves: Array<[string, string]>;
+  copies: string[];
+  clipboard: Blob[];
+  pngRects: Array<CanvasPart['rect']>;
+}
+
+interface Setup {
+  picture?: boolean;
+  prefs?: Partial<ExportPrefs>;
+  encode?: () => Promise<string | null>;
+  /** The host's SaveImage; null: the host has none. */
+  save?: ((b64: string, name: string) => Promise<string>) | null;
+  /** The host's clipboard operation; null: the host has none (a plain browser). */
+  copy?: ((b64: string) => Promise<unknown>) | null;
+  encoder?: PixelEncoder | null;
+  canvasPng?: () => Promise<Blob | null>;
+  writeClipboard?: (png: Blob) => Promise<void>;
+}
+
+const hostEncoder: PixelEncoder = async () => 'host-bytes';
+const png = new Blob(['png'], { type: 'image/png' });
+
+function exporterWith(s: Setup = {}) {
+  const f: Fakes = { toasts: [], encodes: [], saves: [], copies: [], clipboard: [], pngRects: [] };
+  const canvas = { width: 300, height: 200 } as HTMLCanvasElement;
+  const save = s.save === undefined ? async (_b64: string, name: string) => `/home/u/${name}` : s.save;
+  const copy = s.copy === undefined ? async () => null : s.copy;
+  const encoder = s.encoder === undefined ? hostEncoder : s.encoder;
+  const deps: ExporterDeps = {
+    hasPicture: () => s.picture !== false,
+    draw: () => (s.picture === false ? null : canvas),
+    visibleRect: () => ({ x: 10, y: 20, w: 120, h: 80 }),
+    prefs: () => ({ format: 'png', quality: 0.9, nameTemplate: 'shot_YYYY-MM-DD_HH-mm-ss', ...s.prefs }),
+    host: {
+      encoder: () => encoder ?? undefined,
+      saveImage: () => (save ? async (b64, name) => { f.saves.push([b64, name]); return save(b64, name); } : undefined),
+      copyPng: () => (copy ? async (b64) => { f.copies.push(b64); return copy(b64); } : undefined),
+    },
+    encode: (part, encoding, he) => {
+      expect(part.canvas).toBe(canvas);
+      f.encodes.push({ rect: part.rect, encoding, hostEncoder: he });
+      return s.encode ? s.encode() : Promise.resolve('encoded');
+    },
+    canvasPng: (part) => {
+      f.pngRects.push(part.rect);
+      return s.canvasPng ? s.canvasPng() : Promise.resolve(png);
+    },
+    writeClipboard: async (blob) => {
+      f.clipboard.push(blob);
+      if (s.writeClipboard) await s.writeClipboard(blob);
+    },
+    toast: (t) => f.toasts.push(t),
+    now: () => new Date(2026, 0, 2, 3, 4, 5),
+  };
+  return { exporter: createExporter(deps), f };
+}
+
+describe('save', () => {
+  it('does nothing at all without a picture', async () => {
+    const { exporter, f } = exporterWith({ picture: false });
+    await exporter.beginSave();
+    expect(f).toEqual({ toasts: [], encodes: [], saves: [], copies: [], clipboard: [], pngRects: [] });
+  });
+
+  it.each([
+    { name: 'PNG', prefs: { format: 'png', quality: 0.4 }, encoding: { mime: 'image/png', quality: undefined }, file: 'shot_2026-01-02_03-04-05.png' },
+    { name: 'JPEG at the quality setting', prefs: { format: 'jpeg', quality: 0.4 }, encoding: { mime: 'image/jpeg', quality: 0.4 }, file: 'shot_2026-01-02_03-04-05.jpg' },
+    { name: 'WebP', prefs: { format: 'webp', quality: 0.75, nameTemplate: 'a$&b_HH' }, encoding: { mime: 'image/webp', quality: 0.75 }, file: 'a$&b_03.webp' },
+  ])('$name: encodes the whole picture through the host encoder and proposes the name', async ({ prefs, encoding, file }) => {
+    const { exporter, f } = exporterWith({ prefs });
+    await exporter.beginSave();
+    expect(f.encodes).toEqual([{ rect: { x: 0, y: 0, w: 300, h: 200 }, encoding, hostEncoder }]);
+    expect(f.saves).toEqual([['encoded', file]]);
+    expect(f.toasts).toEqual(['Файл сохранён']);
+  });
+
+  it('hands no host encoder over when the host has none', async () => {
+    const { exporter, f } = exporterWith({ encoder: null });
+    await exporter.beginSave();
+    expect(f.encodes[0].hostEncoder).toBeUndefined();
+    expect(f.saves).toHaveLength(1);
+  });
+
+  it.each([
+    { name: 'a cancelled dialog says nothing', setup: { save: async () => '' }, saves: 1, toasts: [] },
+    { name: 'a failing dialog says why', setup: { save: () => Promise.reject('disk full') }, saves: 1, toasts: ['Не удалось сохранить: disk full'] },
+    { name: 'a failing encoder says why', setup: { encode: () => Promise.reject(new Error('out of memory')) }, saves: 0, toasts: ['Не удалось сохранить: out of memory'] },
+    { name: 'an encoder that yields nothing stops quietly', setup: { encode: async () => null }, saves: 0, toasts: [] },
+    { name: 'without the host operation the picture goes nowhere', setup: { save: null }, saves: 0, toasts: [] },
+  ])('$name', async ({ setup, saves, toasts }) => {
+    const { exporter, f } = exporterWith(setup as Setup);
+    await expect(exporter.beginSave()).resolves.toBeUndefined();
+    expect(f.encodes).toHaveLength(1);
+    expect(f.saves).toHaveLength(saves);
+    expect(f.toasts).toEqual(toasts);
+  });
+
+  it('returns once the encoding was asked for; the dialog comes after the encoding', async () => {
+    const encoding = deferred<string | null>();
+    const dialog = deferred<string>();
+    const { exporter, f } = exporterWith({ encode: () => encoding.promise, save: () => dialog.promise });
+    await exporter.saveImage();
+    expect(f.encodes).toHaveLength(1);
+    expect(f.saves).toHaveLength(0);
+    encoding.resolve('bytes');
+    await flush();
+    expect(f.saves).toEqual([['bytes', 'shot_2026-01-02_03-04-05.png']]);
+    expect(f.toasts).toEqual([]);
+    dialog.resolve('/tmp/x.png');
+    await flush();
+    expect(f.toasts).toEqual(['Файл сохранён']);
+  });
+});
+
+describe('copy', () => {
+  it('is false and does nothing without a picture', async () => {
+    const { exporter, f } = exporterWith({ picture: false });
+    expect(await exporter.copyToClipboard()).toBe(false);
+    expect(f).toEqual({ toasts: [], encodes: [], saves: [], copies: [], clipboard: [], pngRects: [] });
+  });
+
+  it('through the host: the visible part as PNG, as picture and file', async () => {
+    const { exporter, f } = exporterWith();
+    expect(await exporter.copyToClipboard()).toBe(true);
+    expect(f.encodes).toEqual([{ rect: { x: 10, y: 20, w: 120, h: 80 }, encoding: { mime: 'image/png', quality: undefined }, hostEncoder }]);
+    expect(f.copies).toEqual(['encoded']);
+    expect(f.clipboard).toEqual([]);
+    expect(f.toasts).toEqual(['120×80 px (изображение + PNG для рабочего стола)']);
+  });
+
+  it("in a browser: the web view's PNG of the visible part on the clipboard", async () => {
+    const { exporter, f } = exporterWith({ copy: null });
+    expect(await exporter.copyToClipboard()).toBe(true);
+    expect(f.pngRects).toEqual([{ x: 10, y: 20, w: 120, h: 80 }]);
+    expect(f.clipboard).toEqual([png]);
+    expect(f.encodes).toEqual([]);
+    expect(f.toasts).toEqual(['120×80 px']);
+  });
+
+  it.each([
+    { name: 'the host refuses', setup: { copy: () => Promise.reject('clipboard owner gone') }, text: 'clipboard owner gone' },
+    { name: 'no PNG for the host', setup: { encode: async () => null }, text: 'не удалось сформировать PNG' },
+    { name: 'no PNG in a browser', setup: { copy: null, canvasPng: async () => null }, text: 'не удалось сформировать PNG' },
+    { name: 'the browser refuses', setup: { copy: null, writeClipboard: () => Promise.reject(new Error('Document is not focused.')) }, text: 'Document is not focused.' },
+  ])('$name: false, and the message says why', async ({ setup, text }) => {
+    const { exporter, f } = exporterWith(setup as Setup);
+    expect(await exporter.copyToClipboard()).toBe(false);
+    expect(f.toasts).toEqual(['Буфер: ' + text]);
+  });
+});
+
+describe('PNG of a rectangle', () => {
+  it('is the web view PNG of that part of the exported drawing', async () => {
+    const { exporter, f } = exporterWith();
+    await expect(exporter.renderRectToPng({ x: 1, y: 2, w: 3, h: 4 })).resolves.toBe(png);
+    expect(f.pngRects).toEqual([{ x: 1, y: 2, w: 3, h: 4 }]);
+  });
+
+  it.each([
+    { name: 'the encoder yields nothing', setup: { canvasPng: async () => null } },
+    { name: 'there is no picture', setup: { picture: false } },
+  ])('rejects when $name', async ({ setup }) => {
+    const { exporter } = exporterWith(setup as Setup);
+    await expect(exporter.renderRectToPng({ x: 0, y: 0, w: 1, h: 1 })).rejects.toThrow(new Error('не удалось сформировать PNG'));
+  });
+});
+
+it('sizes are written W×H px', () => {
+  expect(pixelSizeText(1920, 1080)).toBe('1920×1080 px');
+});
+
+describe('after a capture', () => {
+  const saved: Partial<PageActions> = { copyToClipboard: actions.copyToClipboard, saveImage: actions.saveImage };
+  afterEach(() => {
+    provideActions(saved);
+    useAfterCapturePrefs(() => ({ autoCopy: false, afterCapture: 'editor' }));
+  });
+
+  /** Page actions that log their start and end; the copy ends only when `copyDone` resolves. */
+  function logActions(copyDone: Promise<void> = Promise.resolve()) {
+    const log: string[] = [];
+    provideActions({
+      copyToClipboard: async () => { log.push('copy'); await copyDone; log.push('copied'); },
+      saveImage: async () => { log.push('save'); },
+    });
+    return log;
+  }
+
+  it.each([
+    { autoCopy: false, afterCapture: 'editor', want: [] },
+    { autoCopy: true, afterCapture: 'editor', want: ['copy', 'copied'] },
+    { autoCopy: false, afterCapture: 'copy', want: ['copy', 'copied'] },
+    { autoCopy: true, afterCapture: 'copy', want: ['copy', 'copied'] },
+    { autoCopy: false, afterCapture: 'save', want: ['save'] },
+    { autoCopy: true, afterCapture: 'save', want: ['copy', 'copied', 'save'] },
+    // Stored settings are not validated: only a real true turns the copy on.
+    { autoCopy: 'true', afterCapture: 'editor', want: [] },
+  ])('autoCopy $autoCopy, then "$afterCapture": $want', async ({ autoCopy, afterCapture, want }) => {
+    const log = logActions();
+    useAfterCapturePrefs(() => ({ autoCopy, afterCapture }));
+    await runAfterCaptureActions('picture');
+    expect(log).toEqual(want);
+  });
+
+  it('waits for the copy before starting the save', async () => {
+    const copy = deferred<void>();
+    const log = logActions(copy.promise);
+    useAfterCapturePrefs(() => ({ autoCopy: true, afterCapture: 'save' }));
+    const run = runAfterCaptureActions('picture');
+    await flush();
+    expect(log).toEqual(['copy']);
+    copy.resolve();
+    await run;
+    expect(log).toEqual(['copy', 'copied', 'save']);
+  });
+
+  it('never fails, even when an action throws', async () => {
+    provideActions({ copyToClipboard: () => Promise.reject(new Error('broken')) });
+    useAfterCapturePrefs(() => ({ autoCopy: true, afterCapture: 'editor' }));
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await expect(runAfterCaptureActions('picture')).resolves.toBeUndefined();
+    expect(warn).toHaveBeenCalled();
+    warn.mockRestore();
+  });
+});
