@@ -1,0 +1,1 @@
+quorvane_system_test(output_system_test.py Copy Save)
