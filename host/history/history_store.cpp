@@ -9,7 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <optional>
 #include <string_view>
+#include <thread>
+#include <vector>
 #include <utility>
 
 namespace quorvane {
@@ -54,15 +60,40 @@ void moveShots(const QString& from, const QString& to) {
     }
 }
 
-// The thumbnail of a listed shot: the stored one, else one made now from the shot.
-QByteArray thumbnailOf(const QString& folder, const QString& name) {
-    const QString thumb = thumbPath(folder, name);
-    if (Result<QByteArray> stored = readWhole(thumb); stored.ok()) return std::move(stored).value();
+// The stored thumbnail of a shot, or nothing when it cannot be read.
+std::optional<QByteArray> storedThumbnail(const QString& folder, const QString& name) {
+    Result<QByteArray> stored = readWhole(thumbPath(folder, name));
+    if (!stored.ok()) return std::nullopt;
+    return std::move(stored).value();
+}
+
+// A thumbnail made now from the shot, for a shot that had none; empty when none comes of it.
+QByteArray madeThumbnail(const QString& folder, const QString& name) {
     Result<QByteArray> shot = readWhole(QDir(folder).filePath(name));
     if (!shot.ok()) return {};
     writeHistoryThumb(folder, name, shot.value());
-    Result<QByteArray> made = readWhole(thumb);
-    return made.ok() ? std::move(made).value() : QByteArray();
+    return storedThumbnail(folder, name).value_or(QByteArray());
+}
+
+// Runs work(0) … work(count - 1) on a few threads. Decoding a 4K shot keeps a core busy for
+// well over 100 ms, so a history whose thumbnails are all missing (shots moved or copied in)
+// is listed as many times faster as there are cores; at most four threads bound the memory
+// held at once, a decoded picture each.
+void forEachInParallel(qsizetype count, const std::function<void(qsizetype)>& work) {
+    constexpr unsigned kMaxThreads = 4;
+    const qsizetype threads = std::min<qsizetype>(count, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads));
+    if (threads <= 1) {
+        for (qsizetype i = 0; i < count; ++i) work(i);
+        return;
+    }
+    std::atomic<qsizetype> next{0};
+    const auto drain = [&] {
+        for (qsizetype i = next++; i < count; i = next++) work(i);
+    };
+    std::vector<std::thread> helpers;
+    for (qsizetype t = 1; t < threads; ++t) helpers.emplace_back(drain);
+    drain();
+    for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace
@@ -119,12 +150,24 @@ Result<QList<HistoryShot>> HistoryStore::ListHistoryShots() {
     Result<QStringList> names = listHistoryFiles(*folder);
     if (!names.ok()) return Error::wrap(QStringLiteral("прочитать историю"), names.error());
 
+    const QStringList listed = names->mid(0, kKeptShots);
+    std::vector<QByteArray> thumbs(std::size_t(listed.size()));
+    std::vector<qsizetype> missing;
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        // A thumbnail that is there is sent as it is; only shots without one are decoded.
+        if (std::optional<QByteArray> thumb = storedThumbnail(*folder, listed[i])) thumbs[std::size_t(i)] = std::move(*thumb);
+        else missing.push_back(i);
+    }
+    forEachInParallel(qsizetype(missing.size()), [&](qsizetype m) {
+        const qsizetype i = missing[std::size_t(m)];
+        thumbs[std::size_t(i)] = madeThumbnail(*folder, listed[i]);
+    });
+
     QList<HistoryShot> shots;
-    for (const QString& name : names->mid(0, kKeptShots)) {
-        HistoryShot shot{name, modifiedLabel(QDir(*folder).filePath(name)), {}};
-        const QByteArray thumb = thumbnailOf(*folder, name);
-        if (!thumb.isEmpty()) shot.thumb = base64Of(thumb);
-        shots.append(std::move(shot));
+    shots.reserve(listed.size());
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const QByteArray& thumb = thumbs[std::size_t(i)];
+        shots.append({listed[i], modifiedLabel(QDir(*folder).filePath(listed[i])), thumb.isEmpty() ? QString() : base64Of(thumb)});
     }
     return shots;
 }
