@@ -35,7 +35,15 @@ const QByteArray kSmallPng = pngOf(positionPicture(40, 30));
 
 TEST_F(Adding, StoresTheBytesAsReceivedUnderTheTimeOfAddition) {
     const QByteArray notAPicture("plain text, not a PNG");
+    const mode_t umask = ::umask(077);  // a strict umask must not make shots private
     EXPECT_EQ(add(kSmallPng), QStringLiteral("shot_2026-01-05_14-03-09.png"));
+    ::umask(umask);
+    for (const QString& file : {history() + QStringLiteral("/shot_2026-01-05_14-03-09.png"),
+                                thumbOf(history(), QStringLiteral("shot_2026-01-05_14-03-09.png"))}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0) << file.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, 0644u) << file.toStdString();
+    }
     now = now.addSecs(1);
     EXPECT_EQ(add(notAPicture), QStringLiteral("shot_2026-01-05_14-03-10.png"));
 
