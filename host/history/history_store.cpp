@@ -15,8 +15,8 @@
 #include <optional>
 #include <string_view>
 #include <thread>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace quorvane {
 namespace {
@@ -40,6 +40,7 @@ QString base64Of(const QByteArray& bytes) {
 }
 
 // Whether two paths name the same folder: the same clean path, or both resolving to one place.
+// Letter case counts, as it does in Linux file names.
 bool sameFolder(const QString& a, const QString& b) {
     if (QDir::cleanPath(a) == QDir::cleanPath(b)) return true;
     const QString ca = QFileInfo(a).canonicalFilePath();
@@ -48,6 +49,8 @@ bool sameFolder(const QString& a, const QString& b) {
 
 // Moves every shot of `from` and its thumbnail into `to`, but only into an empty history.
 // Files already in `to` are never replaced; a move that fails leaves that shot where it was.
+// QFile::rename copies and deletes where a rename cannot cross file systems (the program's
+// folder and the home folder are often on different ones).
 void moveShots(const QString& from, const QString& to) {
     if (sameFolder(from, to)) return;
     Result<QStringList> legacy = listHistoryFiles(from);
