@@ -10,14 +10,18 @@ namespace quorvane {
 OperationTable appOperations(App& app) {
     Units& u = app.units();
     return {
+        operation("AddHistoryShot", u.history, &HistoryStore::AddHistoryShot),
         operation("CanCloseWindow", app, &App::CanCloseWindow),
         operation("CaptureActiveWindow", u.capture, &Capture::CaptureActiveWindow),
         operation("CaptureMonitor", u.capture, &Capture::CaptureMonitor),
+        operation("ClearHistory", u.history, &HistoryStore::ClearHistory),
         operation("CopyClipboardPNGFileAndImage", u.clipboardCopy, &ClipboardCopy::CopyClipboardPNGFileAndImage),
         operation("EnterRegionMode", u.regionMode, &RegionMode::EnterRegionMode),
         operation("ExitRegionMode", u.regionMode, &RegionMode::ExitRegionMode),
         operation("HideToTray", app, &App::HideToTray),
+        operation("ListHistoryShots", u.history, &HistoryStore::ListHistoryShots),
         operation("ListMonitors", u.capture, &Capture::ListMonitors),
+        operation("LoadHistoryShot", u.history, &HistoryStore::LoadHistoryShot),
         operation("LoadSettingsJSON", u.settings, &SettingsFile::LoadSettingsJSON),
         operation("PrepareCapture", u.capture, &Capture::PrepareCapture),
         operation("QuitApplication", app, &App::QuitApplication),

@@ -9,6 +9,7 @@ Units::Units(platform::Desktop& desktop, const ShellLink& shell, std::function<v
       settings(std::move(settingsPath)),
       imageSaver(*desktop.saveDialog, shell),
       clipboardCopy(*desktop.clipboard, *desktop.paths),
+      history(HistoryStore::Folders{desktop.paths->executableFolder(), desktop.paths->dataFolder()}),
       tray(*desktop.trayHost, shell,
            Tray::Requests{[this] { captureHotkey.captureEvent().sendLater(); }, std::move(showWindow)}),
       captureHotkey(*desktop.hotkeys, shell) {}

@@ -4,6 +4,7 @@
 // table (operations.cpp) and, when it has one, a step in App's start-up or shutdown.
 #include "capture/capture.h"
 #include "capture/region_mode.h"
+#include "history/history_store.h"
 #include "hotkey/capture_hotkey.h"
 #include "output/clipboard_copy.h"
 #include "output/image_saver.h"
@@ -25,6 +26,7 @@ struct Units {
     SettingsFile settings;
     ImageSaver imageSaver;
     ClipboardCopy clipboardCopy;
+    HistoryStore history;
     Tray tray;
     // Last, so its listening thread and press timers end first (they reach the shell).
     CaptureHotkey captureHotkey;

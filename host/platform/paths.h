@@ -14,9 +14,11 @@ public:
 
     /// The folder of the running executable.
     virtual QString executableFolder() const = 0;
-    /// The user's settings folder for the program ($XDG_CONFIG_HOME/Quorvane).
+    /// The user's settings folder for the program ($XDG_CONFIG_HOME/Quorvane); empty when
+    /// neither that variable nor $HOME names a folder.
     virtual QString configFolder() const = 0;
-    /// The user's data folder for the program ($XDG_DATA_HOME/Quorvane).
+    /// The user's data folder for the program ($XDG_DATA_HOME/Quorvane); empty when neither
+    /// that variable nor $HOME names a folder.
     virtual QString dataFolder() const = 0;
     /// A folder no other user can read or enter ($XDG_RUNTIME_DIR, else one of the user's own
     /// under the system temporary folder, made on first use). Any thread.

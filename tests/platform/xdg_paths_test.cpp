@@ -49,7 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "/home/u/.config/Quorvane", "/home/u/.local/share/Quorvane"},
         // The rules say a relative path is invalid and must be ignored.
         FolderCase{"relative", {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_DATA_HOME", "./d"}},
-                   "/home/u/.config/Quorvane", "/home/u/.local/share/Quorvane"}),
+                   "/home/u/.config/Quorvane", "/home/u/.local/share/Quorvane"},
+        // Without a home the folders cannot be found; callers report that rather than
+        // writing below the root or the current folder.
+        FolderCase{"noHome", {}, "", ""},
+        FolderCase{"relativeHome", {{"HOME", "home/u"}}, "", ""},
+        FolderCase{"noHomeButSet", {{"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"}},
+                   "/cfg/Quorvane", "/data/Quorvane"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrivateTempFolder, IsTheRuntimeFolderWhenTheSessionHasOne) {

@@ -47,14 +47,18 @@ XdgPaths::XdgPaths(Environment env, QString executableFolder, QString systemTemp
 QString XdgPaths::baseFolder(const char* name, const char* homeFallback) const {
     const QString set = env_(name);
     if (absolute(set)) return QDir::cleanPath(set);
-    return QDir::cleanPath(env_("HOME") + QLatin1Char('/') + QLatin1String(homeFallback));
+    const QString home = env_("HOME");
+    if (!absolute(home)) return {};
+    return QDir::cleanPath(home + QLatin1Char('/') + QLatin1String(homeFallback));
 }
 
-QString XdgPaths::configFolder() const { return QDir(baseFolder("XDG_CONFIG_HOME", ".config")).filePath(kFolderName); }
-
-QString XdgPaths::dataFolder() const {
-    return QDir(baseFolder("XDG_DATA_HOME", ".local/share")).filePath(kFolderName);
+QString XdgPaths::programFolderIn(const QString& base) {
+    return base.isEmpty() ? QString() : QDir(base).filePath(kFolderName);
 }
+
+QString XdgPaths::configFolder() const { return programFolderIn(baseFolder("XDG_CONFIG_HOME", ".config")); }
+
+QString XdgPaths::dataFolder() const { return programFolderIn(baseFolder("XDG_DATA_HOME", ".local/share")); }
 
 Result<QString> XdgPaths::privateTempFolder() {
     // The session's runtime folder is the user's own by definition (made by the login manager).

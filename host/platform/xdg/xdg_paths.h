@@ -21,8 +21,11 @@ public:
     Result<QString> privateTempFolder() override;
 
 private:
-    // $name when it is an absolute path (the rules ignore relative ones), else $HOME/fallback.
+    // $name when it is an absolute path (the rules ignore relative ones), else $HOME/fallback;
+    // empty when $HOME is not an absolute path either.
     QString baseFolder(const char* name, const char* homeFallback) const;
+    // The program's folder inside a base folder; empty when the base is unknown.
+    static QString programFolderIn(const QString& base);
 
     Environment env_;
     QString executableFolder_;
