@@ -14,6 +14,7 @@ OperationTable appOperations(App& app) {
         operation("CaptureActiveWindow", u.capture, &Capture::CaptureActiveWindow),
         operation("CaptureMonitor", u.capture, &Capture::CaptureMonitor),
         operation("CopyClipboardPNGFileAndImage", u.clipboardCopy, &ClipboardCopy::CopyClipboardPNGFileAndImage),
+        operation("EncodePicture", u.pictureEncoder, &PictureEncoder::EncodePicture),
         operation("EnterRegionMode", u.regionMode, &RegionMode::EnterRegionMode),
         operation("ExitRegionMode", u.regionMode, &RegionMode::ExitRegionMode),
         operation("HideToTray", app, &App::HideToTray),

@@ -7,6 +7,7 @@
 #include "hotkey/capture_hotkey.h"
 #include "output/clipboard_copy.h"
 #include "output/image_saver.h"
+#include "output/picture_encoder.h"
 #include "platform/desktop.h"
 #include "settings/settings_file.h"
 #include "tray/tray.h"
@@ -25,6 +26,7 @@ struct Units {
     SettingsFile settings;
     ImageSaver imageSaver;
     ClipboardCopy clipboardCopy;
+    PictureEncoder pictureEncoder;
     Tray tray;
     // Last, so its listening thread and press timers end first (they reach the shell).
     CaptureHotkey captureHotkey;
