@@ -10,7 +10,11 @@ void UploadReceiver::abandon() {
 }
 
 UploadReceiver::State UploadReceiver::refuse(int status, const char* reason) {
-    if (!token_.isEmpty() && state_ != State::Done) slots_.abandon(token_);
+    // Whatever the slot got so far (even a whole body followed by stray bytes) is dropped.
+    if (!token_.isEmpty()) {
+        if (state_ == State::Done) slots_.take(QString::fromLatin1(token_));
+        else slots_.abandon(token_);
+    }
     state_ = State::Refused;
     refusal_ = {status, reason};
     body_ = QByteArray();

@@ -98,10 +98,9 @@ void UploadServer::serve(QTcpSocket* socket) {
         if (state == UploadReceiver::State::Done) finish(204);
         else if (state == UploadReceiver::State::Refused) finish(receiver->refusal().status);
     });
-    connect(deadline, &QTimer::timeout, this, [socket, receiver, finish] {
+    connect(deadline, &QTimer::timeout, this, [receiver, finish] {
         receiver->abandon();
         finish(408);
-        socket->abort();
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket, receiver] {
         receiver->abandon();
@@ -109,7 +108,7 @@ void UploadServer::serve(QTcpSocket* socket) {
         --open_;
         socket->deleteLater();
     });
-    deadline->start(kRequestTimeoutMs);
+    deadline->start(requestTimeoutMs_);
 }
 
 }  // namespace quorvane

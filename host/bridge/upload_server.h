@@ -30,6 +30,8 @@ public:
     // Keeps the slot expiry running while slots are open (and only then).
     void slotsChanged();
     const UploadRules& rules() const { return rules_; }
+    // For tests: a shorter time-out than kRequestTimeoutMs.
+    void setRequestTimeout(int ms) { requestTimeoutMs_ = ms; }
 
 private:
     void accept();
@@ -40,6 +42,7 @@ private:
     QTcpServer* server_ = nullptr;
     QTimer expiry_;
     int open_ = 0;
+    int requestTimeoutMs_ = kRequestTimeoutMs;
 };
 
 // The response to an upload: `status` with the CORS header the page needs to read it.
