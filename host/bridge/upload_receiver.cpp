@@ -30,7 +30,11 @@ UploadReceiver::State UploadReceiver::feed(QByteArrayView bytes) {
         head_.append(bytes);
         const HeadParse p = parseUploadHead(head_, rules_);
         if (p.state == HeadParse::State::Incomplete) return state_;
-        if (p.state == HeadParse::State::Refused) return refuse(p.refusal.status, p.refusal.reason.constData());
+        if (p.state == HeadParse::State::Refused) {
+            // The token is used up whatever was wrong with the request that named it.
+            if (!p.head.token.isEmpty() && slots_.claim(p.head.token)) slots_.abandon(p.head.token);
+            return refuse(p.refusal.status, p.refusal.reason.constData());
+        }
         // The token counts as used from here on, however the rest of the request goes.
         const std::optional<qint64> size = slots_.claim(p.head.token);
         if (!size) return refuse(404, "unknown, used or expired token");

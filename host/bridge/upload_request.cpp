@@ -6,10 +6,11 @@ namespace quorvane {
 
 namespace {
 
-HeadParse refuse(int status, const char* reason) {
+HeadParse refused(int status, const char* reason, QByteArrayView token = {}) {
     HeadParse p;
     p.state = HeadParse::State::Refused;
     p.refusal = {status, reason};
+    p.head.token = token.toByteArray();
     return p;
 }
 
@@ -40,7 +41,7 @@ bool isTokenShaped(QByteArrayView token) {
 HeadParse parseUploadHead(QByteArrayView received, const UploadRules& rules) {
     const qsizetype end = received.indexOf(QByteArrayView("\r\n\r\n"));
     if (end < 0 || end + 4 > rules.maxHeadBytes) {
-        if (received.size() >= rules.maxHeadBytes) return refuse(431, "request head too large");
+        if (received.size() >= rules.maxHeadBytes) return refused(431, "request head too large");
         return {};
     }
     const QByteArrayView head = received.first(end);
@@ -55,13 +56,16 @@ HeadParse parseUploadHead(QByteArrayView received, const UploadRules& rules) {
         out << rest;
         return out;
     }();
-    if (parts.size() != 3) return refuse(400, "malformed request line");
+    if (parts.size() != 3) return refused(400, "malformed request line");
+    // A token named by any request counts as presented, even by one refused further on.
+    QByteArrayView token;
+    if (parts[1].startsWith(rules.pathPrefix) && isTokenShaped(parts[1].sliced(rules.pathPrefix.size())))
+        token = parts[1].sliced(rules.pathPrefix.size());
+    const auto refuse = [&token](int status, const char* reason) { return refused(status, reason, token); };
     if (parts[2] != QByteArrayView("HTTP/1.1") && parts[2] != QByteArrayView("HTTP/1.0"))
         return refuse(505, "unsupported HTTP version");
     if (parts[0] != QByteArrayView("POST")) return refuse(405, "method not allowed");
-    if (!parts[1].startsWith(rules.pathPrefix)) return refuse(404, "unknown path");
-    const QByteArrayView token = parts[1].sliced(rules.pathPrefix.size());
-    if (!isTokenShaped(token)) return refuse(404, "unknown path");
+    if (token.isEmpty()) return refuse(404, "unknown path");
 
     // Headers: the ones that matter exactly once; framing other than Content-Length refused.
     int origins = 0, lengths = 0;

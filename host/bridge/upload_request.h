@@ -30,7 +30,7 @@ struct UploadHead {
 struct HeadParse {
     enum class State { Incomplete, Ready, Refused };
     State state = State::Incomplete;
-    UploadHead head;  // when Ready
+    UploadHead head;  // when Ready; when Refused, the token if the request named one
     Refusal refusal;  // when Refused
 };
 

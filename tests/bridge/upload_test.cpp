@@ -57,43 +57,44 @@ UploadReceiver::State feedAll(UploadReceiver& r, const QByteArray& bytes, qsizet
 }  // namespace
 
 // Every way a request can be wrong is refused with its status, the slot it named (if any) is
-// used up, and nothing is stored; the one good form delivers its body, however it is split.
+// used up whatever was wrong, and nothing is stored; the one good form delivers its body, however it is split.
 TEST(UploadRequest, ReadsOnlyTheGrantedRequest) {
     struct Row {
         const char* label;
         int status;  // 0: accepted
+        bool spends;  // the request names the granted token, which is then used up
         std::function<QByteArray(const QByteArray& token, const QByteArray& usedToken)> make;
     };
     const QByteArray body = QByteArray("\x00\x01\xfe\xff", 4).repeated(25);  // 100 bytes, NULs included
     const QByteArray unknown(32, 'a');
     const std::vector<Row> rows = {
-        {"good", 0, [&](auto& t, auto&) { return request(t, body); }},
-        {"header names in any case", 0,
+        {"good", 0, true, [&](auto& t, auto&) { return request(t, body); }},
+        {"header names in any case", 0, true,
          [&](auto& t, auto&) { return request(t, body).replace("Origin:", "origin:").replace("Content-Length:", "content-length:"); }},
-        {"wrong method", 405, [&](auto& t, auto&) { return request(t, body, "PUT"); }},
-        {"GET", 405, [&](auto& t, auto&) { return request(t, {}, "GET"); }},
-        {"wrong path", 404, [&](auto& t, auto&) { return request(t, body, "POST", "/__bridge/"); }},
-        {"path with more after the token", 404, [&](auto& t, auto&) { return request(t + "/x", body); }},
-        {"unknown token", 404, [&](auto&, auto&) { return request(unknown, body); }},
-        {"token of the wrong shape", 404, [&](auto& t, auto&) { return request(t.toUpper(), body); }},
-        {"used token", 404, [&](auto&, auto& used) { return request(used, body); }},
-        {"wrong origin", 403, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", "http://evil.example"); }},
-        {"null origin", 403, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", "null"); }},
-        {"no origin", 403, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", QByteArray()); }},
-        {"two origins", 403, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, {}, "Origin: " + kOrigin + "\r\n"); }},
-        {"Content-Length missing", 411, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, ""); }},
-        {"Content-Length too large", 413, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, "Content-Length: 1001\r\n"); }},
-        {"Content-Length huge", 413, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, "Content-Length: 99999999999999999999999\r\n"); }},
-        {"Content-Length not the granted size", 400, [&](auto& t, auto&) { return request(t, body + "x"); }},
-        {"Content-Length not a number", 400, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, "Content-Length: +100\r\n"); }},
-        {"two Content-Lengths", 400, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, {}, "Content-Length: 100\r\n"); }},
-        {"chunked", 400, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, {}, "Transfer-Encoding: chunked\r\n"); }},
-        {"more bytes than announced", 400,
+        {"wrong method", 405, true, [&](auto& t, auto&) { return request(t, body, "PUT"); }},
+        {"GET", 405, true, [&](auto& t, auto&) { return request(t, {}, "GET"); }},
+        {"wrong path", 404, false, [&](auto& t, auto&) { return request(t, body, "POST", "/__bridge/"); }},
+        {"path with more after the token", 404, false, [&](auto& t, auto&) { return request(t + "/x", body); }},
+        {"unknown token", 404, false, [&](auto&, auto&) { return request(unknown, body); }},
+        {"token of the wrong shape", 404, false, [&](auto& t, auto&) { return request(t.toUpper(), body); }},
+        {"used token", 404, false, [&](auto&, auto& used) { return request(used, body); }},
+        {"wrong origin", 403, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", "http://evil.example"); }},
+        {"null origin", 403, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", "null"); }},
+        {"no origin", 403, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", QByteArray()); }},
+        {"two origins", 403, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, {}, "Origin: " + kOrigin + "\r\n"); }},
+        {"Content-Length missing", 411, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, ""); }},
+        {"Content-Length too large", 413, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, "Content-Length: 1001\r\n"); }},
+        {"Content-Length huge", 413, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, "Content-Length: 99999999999999999999999\r\n"); }},
+        {"Content-Length not the granted size", 400, true, [&](auto& t, auto&) { return request(t, body + "x"); }},
+        {"Content-Length not a number", 400, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, "Content-Length: +100\r\n"); }},
+        {"two Content-Lengths", 400, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, {}, "Content-Length: 100\r\n"); }},
+        {"chunked", 400, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, {}, "Transfer-Encoding: chunked\r\n"); }},
+        {"more bytes than announced", 400, true,
          [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, "Content-Length: 100\r\n") + "GET / HTTP/1.1\r\n"; }},
-        {"oversized headers", 431, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, {}, "X-Pad: " + QByteArray(1100, 'p') + "\r\n"); }},
-        {"endless header without blank line", 431, [&](auto& t, auto&) { return "POST /__upload/" + t + " HTTP/1.1\r\nX: " + QByteArray(2000, 'p'); }},
-        {"folded header", 400, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, {}, "X-A: 1\r\n  2\r\n"); }},
-        {"bad version", 505, [&](auto& t, auto&) { return request(t, body).replace("HTTP/1.1", "HTTP/2.0"); }},
+        {"oversized headers", 431, false, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, {}, "X-Pad: " + QByteArray(1100, 'p') + "\r\n"); }},
+        {"endless header without blank line", 431, false, [&](auto& t, auto&) { return "POST /__upload/" + t + " HTTP/1.1\r\nX: " + QByteArray(2000, 'p'); }},
+        {"folded header", 400, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, {}, "X-A: 1\r\n  2\r\n"); }},
+        {"bad version", 505, true, [&](auto& t, auto&) { return request(t, body).replace("HTTP/1.1", "HTTP/2.0"); }},
     };
     // Whole, in two pieces cut inside the head, and a byte at a time.
     for (qsizetype step : {qsizetype(0), qsizetype(40), qsizetype(1)}) {
@@ -115,6 +116,7 @@ TEST(UploadRequest, ReadsOnlyTheGrantedRequest) {
             } else {
                 ASSERT_EQ(state, UploadReceiver::State::Refused);
                 EXPECT_EQ(receiver.refusal().status, row.status);
+                EXPECT_EQ(pending.size(), row.spends ? 1u : 2u) << "a token named by a request is used up";
                 EXPECT_FALSE(pending.take(token).has_value()) << "nothing may arrive through a refused request";
             }
         }
