@@ -1,6 +1,8 @@
 """Bridge round-trip figures: results and arguments of 1 KB, 1 MB and 15 MB, through the
-plain channel and through the page's scheme (parked results), medians over repeated runs,
-measured in the page with performance.now(). Prints figures; never fails on a clock."""
+plain channel and through the page's scheme (parked results); text arguments through the
+channel and out of band (the loopback endpoint), binary arguments, and EncodePicture of
+screenshot-like canvases end to end from the page. Medians over repeated runs, measured in
+the page with performance.now(). Prints figures; never fails on a clock."""
 import os
 import sys
 
@@ -27,9 +29,72 @@ MEASURE_JS = '''(async (n, runs, threshold, kind, threshold0) => {
   return times[Math.floor(times.length / 2)];
 })'''
 
+# A text argument of n characters (or n bytes of binary data) to the host, with text arguments
+# from `upload_min` characters on sent out of band.
+ARG_JS = '''(async (n, runs, uploadMin, kind, uploadMin0) => {
+  await App.ProbeSetTextUploadMin(uploadMin);
+  const arg = kind === 'binary' ? new Uint8Array(n).fill(7) : 'A'.repeat(n);
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    const t = performance.now();
+    const size = kind === 'binary' ? await App.ProbeByteLength(arg) : await App.ProbeLength(arg);
+    times.push(performance.now() - t);
+    if (size !== n) throw new Error('wrong size ' + size);
+  }
+  await App.ProbeSetTextUploadMin(uploadMin0);
+  times.sort((a, b) => a - b);
+  return times[Math.floor(times.length / 2)];
+})'''
+
+# A screenshot-like canvas (panels, lines of text, a noisy photo area), its pixels read back
+# (timed apart), then EncodePicture as PNG and JPEG from the page, and once the canvas's own
+# PNG encoder for comparison.
+ENCODE_JS = '''(async (w, h, runs) => {
+  const c = document.createElement('canvas'); c.width = w; c.height = h;
+  const g = c.getContext('2d');
+  g.fillStyle = '#1f2227'; g.fillRect(0, 0, w, h);
+  g.fillStyle = '#f3f4f6'; g.fillRect(0, 40, w / 5, h - 40);
+  g.fillStyle = '#ffffff'; g.fillRect(w / 5 + 1, 41, w, h * 2 / 3);
+  g.fillStyle = '#222'; g.font = '15px sans-serif';
+  for (let y = 70; y < h * 2 / 3; y += 20) g.fillText('Quorvane bench line ' + y + ' — the quick brown fox jumps over', w / 5 + 20, y);
+  const photo = g.createImageData(w, Math.floor(h / 3));
+  let seed = 7;
+  for (let i = 0; i < photo.data.length; i += 4) {
+    seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+    const x = (i / 4) % w, y = Math.floor(i / 4 / w), n = seed % 24;
+    const base = 100 + ((x / 3 + y / 2) | 0) % 80;
+    photo.data[i] = base + n; photo.data[i + 1] = base / 2 + n; photo.data[i + 2] = 60 + n; photo.data[i + 3] = 255;
+  }
+  g.putImageData(photo, 0, h - photo.height);
+  const median = (a) => a.sort((x, y) => x - y)[Math.floor(a.length / 2)];
+  const read = [], png = [], jpeg = [];
+  let pixels, pngLength = 0;
+  for (let i = 0; i < runs; i++) {
+    let t = performance.now();
+    pixels = g.getImageData(0, 0, w, h).data;
+    read.push(performance.now() - t);
+    t = performance.now();
+    pngLength = (await App.EncodePicture(pixels, w, h, 'image/png', 1)).length;
+    png.push(performance.now() - t);
+    t = performance.now();
+    await App.EncodePicture(pixels, w, h, 'image/jpeg', 0.92);
+    jpeg.push(performance.now() - t);
+  }
+  let t = performance.now();
+  const blob = await new Promise((resolve) => c.toBlob(resolve, 'image/png'));
+  const canvas = performance.now() - t;
+  return {read: median(read), png: median(png), jpeg: median(jpeg), canvas,
+          pngBytes: Math.floor(pngLength * 3 / 4), canvasBytes: blob.size};
+})'''
+
 NEVER = 1 << 40  # a threshold no result reaches: the plain channel
 ALWAYS = 0       # every result parked: the page's scheme
 DEFAULT = 128 * 1024  # the program's own threshold, put back after each measurement
+TEXT_UPLOAD_MIN = 1 << 53  # the program's own text threshold (Bridge::kDefaultTextUploadMin: never)
+TEXT_SIZES = [('16 KB', 16 * 1024, 15), ('64 KB', 64 * 1024, 11), ('128 KB', 128 * 1024, 11),
+              ('256 KB', 256 * 1024, 9), ('512 KB', 512 * 1024, 9), ('1 MB', 1 << 20, 7), ('15 MB', 15 << 20, 5)]
+BINARY_SIZES = [('8 MB', 1920 * 1080 * 4, 5), ('33 MB', 3840 * 2160 * 4, 5)]
+PICTURES = [(1920, 1080, 5), (3840, 2160, 3)]
 
 
 def main():
@@ -50,6 +115,32 @@ def main():
             print(f'{label:>8} {plain:13.1f} {scheme:14.1f} {scheme / plain:13.3f} {arg:10.1f}', flush=True)
         print('scheme/plain below 1: the page scheme is faster; results above the threshold'
               ' (128 KB) take that path.')
+
+        def arg_median(n, runs, upload_min, kind):
+            return page.evaluate(f'({ARG_JS})({n}, {runs}, {upload_min}, {kind!r}, {TEXT_UPLOAD_MIN})')
+
+        print()
+        print('text argument, median ms: through the channel, and out of band (loopback endpoint)')
+        print(f"{'size':>8} {'channel':>9} {'out of band':>12} {'oob/channel':>12}")
+        for label, n, runs in TEXT_SIZES:
+            channel = arg_median(n, runs, NEVER, 'text')
+            oob = arg_median(n, runs, 0, 'text')
+            print(f'{label:>8} {channel:9.1f} {oob:12.1f} {oob / channel:12.3f}', flush=True)
+        print('oob/channel above 1 at every size: texts stay on the channel by default'
+              ' (Bridge::kDefaultTextUploadMin); binary data always goes out of band.')
+        print()
+        print('binary argument (Uint8Array), median ms, always out of band')
+        for label, n, runs in BINARY_SIZES:
+            print(f'{label:>8} {arg_median(n, runs, TEXT_UPLOAD_MIN, "binary"):9.1f}', flush=True)
+
+        print()
+        print('EncodePicture of a screenshot-like canvas from the page, median ms (getImageData apart;'
+              ' the canvas\'s own PNG encoder once, for comparison)')
+        print(f"{'size':>10} {'getImageData':>13} {'PNG':>7} {'JPEG':>7} {'canvas PNG':>11} {'PNG bytes':>10} {'canvas bytes':>13}")
+        for w, h, runs in PICTURES:
+            r = page.evaluate(f'({ENCODE_JS})({w}, {h}, {runs})')
+            print(f"{f'{w}x{h}':>10} {r['read']:13.1f} {r['png']:7.1f} {r['jpeg']:7.1f} {r['canvas']:11.1f}"
+                  f" {r['pngBytes']:10d} {r['canvasBytes']:13d}", flush=True)
         page.evaluate('void App.QuitApplication()')
         app.wait_exit()
 

@@ -53,8 +53,8 @@ inline constexpr std::pair<Outcome, const char*> kOutcomeNames[] = {
 // into window.App and window.hostShell; nothing else in the page talks to it.
 class Bridge : public QObject {
     Q_OBJECT
-    // Texts longer than this (in UTF-16 units) leave the page out of band, as binary data
-    // always does. The page script reads it from here.
+    // Texts of this length (in UTF-16 units) and longer leave the page out of band, as binary
+    // data always does. The page script reads it from here.
     Q_PROPERTY(double textUploadMin READ textUploadMin NOTIFY textUploadMinChanged)
 public:
     // Results whose JSON is larger than this travel through the page's scheme; below about
@@ -62,8 +62,12 @@ public:
     static constexpr qsizetype kDefaultParkThreshold = 128 * 1024;
     // The path under the page's origin where parked results are fetched.
     static constexpr const char* kParkedPath = "/__bridge/";
-    // Long texts are sent out of band from this length on (bench/bridge).
-    static constexpr qsizetype kDefaultTextUploadMin = 256 * 1024;
+    // Texts are sent out of band from this length on. Measured here (bench/bridge), the page
+    // turning a long text into bytes costs more than the channel's JSON for the whole text
+    // (15 MB: ~0.6-1.7 s out of band against ~0.3-0.9 s through the channel, 256 KB to 15 MB
+    // all slower), so by default texts stay on the channel; binary data always goes out of band.
+    static constexpr qsizetype kTextUploadNever = qsizetype(1) << 53;
+    static constexpr qsizetype kDefaultTextUploadMin = kTextUploadNever;
     // The largest argument the page may send out of band (an 8K picture's pixels).
     static constexpr qint64 kMaxUploadBytes = 256LL << 20;
     // The placeholder a call carries for an argument sent out of band: {"<key>": "<token>"}.

@@ -77,10 +77,13 @@ function goesOutOfBand(b, value) {
   return isBinary(value) || (typeof value === 'string' && value.length >= b.textUploadMin);
 }
 
+// The body goes as a Blob (a text as its UTF-8): Chromium streams a Blob to the network
+// several times faster than it copies an ArrayBuffer body (1.8 s against 0.5 s for 33 MB,
+// bench/bridge). No type, so no Content-Type header and no CORS preflight.
 async function sendOutOfBand(b, value) {
   const text = typeof value === 'string';
-  const body = text ? new TextEncoder().encode(value) : value;
-  const slot = await new Promise((resolve) => b.grantUpload(body.byteLength, text, resolve));
+  const body = new Blob([value]);
+  const slot = await new Promise((resolve) => b.grantUpload(body.size, text, resolve));
   if (!slot || slot.error) throw (slot && slot.error) || 'bridge: no slot for the argument';
   let response;
   try {

@@ -115,17 +115,28 @@ class EncodeFromPage(ProbeCase):
             with self.subTest(label):
                 self.assertEqual(self.page.settle(call), ('rejected', text))
 
-    def test_long_texts_arrive_intact(self):
-        # Above the out-of-band threshold, with characters beyond ASCII and the BMP.
+    def test_texts_sent_out_of_band_arrive_intact(self):
+        # Texts stay on the channel by default (it is quicker here); from a threshold on they
+        # go out of band. Characters beyond ASCII and the BMP must survive either way.
         got = self.page.evaluate('''(async () => {
+          const real = window.fetch;
+          let sent = 0;
+          window.fetch = (...a) => { sent++; return real(...a); };
           const s = 'é'.repeat(300000) + '📷' + 'x'.repeat(1000);
-          const r = await App.ProbeMeasure(s);
           let hash = 0;
           for (let i = 0; i < s.length; i++) hash = (hash * 31 + s.charCodeAt(i)) % 1000000007;
-          return [r.size, s.length, r.name, 'measure:' + hash];
+          const out = [];
+          for (const min of [2 ** 53, 1000]) {
+            await App.ProbeSetTextUploadMin(min);
+            sent = 0;
+            const r = await App.ProbeMeasure(s);
+            out.push([r.size === s.length, r.name === 'measure:' + hash, sent]);
+          }
+          window.fetch = real;
+          await App.ProbeSetTextUploadMin(2 ** 53);
+          return out;
         })()''')
-        self.assertEqual(got[0], got[1])
-        self.assertEqual(got[2], got[3])
+        self.assertEqual(got, [[True, True, 0], [True, True, 1]])
 
 
 class OutsideRequests(ProbeCase):
