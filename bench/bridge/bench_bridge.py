@@ -7,7 +7,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tests', 'system'))
-from harness import Desktop  # noqa: E402
+from harness import QUIT_SOON, Desktop  # noqa: E402
 
 SIZES = [('1 KB', 1024, 15), ('64 KB', 64 * 1024, 9), ('128 KB', 128 * 1024, 9), ('256 KB', 256 * 1024, 7),
          ('1 MB', 1 << 20, 7),
@@ -141,7 +141,7 @@ def main():
             r = page.evaluate(f'({ENCODE_JS})({w}, {h}, {runs})')
             print(f"{f'{w}x{h}':>10} {r['read']:13.1f} {r['png']:7.1f} {r['jpeg']:7.1f} {r['canvas']:11.1f}"
                   f" {r['pngBytes']:10d} {r['canvasBytes']:13d}", flush=True)
-        page.evaluate('void App.QuitApplication()')
+        page.evaluate(QUIT_SOON)
         app.wait_exit()
 
 

@@ -1,7 +1,6 @@
 #include "bridge/bridge.h"
 
 #include "bridge/upload_server.h"
-#include "shell/page_scheme.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -35,7 +34,7 @@ QJsonObject Bridge::grantUpload(double size, bool text) {
         return fail(QStringLiteral("bridge: argument too large (%1 bytes, at most %2)").arg(size, 0, 'f', 0).arg(kMaxUploadBytes));
     if (!uploadServer_) {
         UploadRules rules;
-        rules.origin = QByteArray(kPageScheme) + "://" + kPageHost;
+        rules.origin = pageOrigin_;
         rules.maxBodyBytes = kMaxUploadBytes;
         uploadServer_ = new UploadServer(uploads_, std::move(rules), this);
     }

@@ -78,6 +78,9 @@ public:
     void setParkThreshold(qsizetype bytes) { parkThreshold_.store(bytes); }
     qsizetype parkThreshold() const { return parkThreshold_.load(); }
     void setTextUploadMin(qsizetype chars);
+    // The page's origin ("scheme://host"), the only one the upload endpoint accepts requests
+    // from. Set before the page loads.
+    void setPageOrigin(QByteArray origin) { pageOrigin_ = std::move(origin); }
     double textUploadMin() const { return double(textUploadMin_); }
 
     // The slots of arguments on their way (for tests).
@@ -114,6 +117,7 @@ private:
     std::atomic<qsizetype> parkThreshold_{kDefaultParkThreshold};
     std::atomic<quint64> generation_{0};
     qsizetype textUploadMin_ = kDefaultTextUploadMin;
+    QByteArray pageOrigin_;
     UploadSlots uploads_;
     UploadServer* uploadServer_ = nullptr;  // made on the first grant
 };

@@ -276,6 +276,8 @@ protected:
     Dispatcher dispatcher{uploadTable(ran)};
     ResultStore store;
     Bridge bridge{dispatcher, store, nullptr};
+
+    void SetUp() override { bridge.setPageOrigin(kOrigin); }
 };
 
 }  // namespace
