@@ -14,6 +14,10 @@ namespace quorvane {
 Bridge::Bridge(Dispatcher& dispatcher, ResultStore& store, WindowRequests* window, QObject* parent)
     : QObject(parent), dispatcher_(dispatcher), store_(store), window_(window) {}
 
+// The endpoint's open connections give their slots up as they close, so it goes before the
+// slots do.
+Bridge::~Bridge() { delete uploadServer_; }
+
 void Bridge::pageLoading() {
     generation_.fetch_add(1);
     store_.clear();

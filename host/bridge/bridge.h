@@ -74,6 +74,7 @@ public:
     static constexpr const char* kUploadKey = "quorvaneUpload";
 
     Bridge(Dispatcher& dispatcher, ResultStore& store, WindowRequests* window, QObject* parent = nullptr);
+    ~Bridge() override;
 
     void setParkThreshold(qsizetype bytes) { parkThreshold_.store(bytes); }
     qsizetype parkThreshold() const { return parkThreshold_.load(); }

@@ -44,7 +44,9 @@ UploadServer::UploadServer(UploadSlots& uploads, UploadRules rules, QObject* par
     connect(&expiry_, &QTimer::timeout, this, [this] { slotsChanged(); });
 }
 
-UploadServer::~UploadServer() = default;
+// Open connections (children of the listening server) end while the rules they read are
+// still here.
+UploadServer::~UploadServer() { delete server_; }
 
 QString UploadServer::baseAddress() {
     if (!server_) {
