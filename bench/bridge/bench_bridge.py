@@ -29,21 +29,34 @@ MEASURE_JS = '''(async (n, runs, threshold, kind, threshold0) => {
   return times[Math.floor(times.length / 2)];
 })'''
 
-# A text argument of n characters (or n bytes of binary data) to the host, with text arguments
-# from `upload_min` characters on sent out of band.
-ARG_JS = '''(async (n, runs, uploadMin, kind, uploadMin0) => {
-  await App.ProbeSetTextUploadMin(uploadMin);
-  const arg = kind === 'binary' ? new Uint8Array(n).fill(7) : 'A'.repeat(n);
-  const times = [];
+# A text argument of n characters to the host, alternately through the channel and out of
+# band (so a change in the machine's load hits both alike), or n bytes of binary data.
+ARG_JS = '''(async (n, runs, kind, never, uploadMin0) => {
+  const median = (a) => a.sort((x, y) => x - y)[Math.floor(a.length / 2)];
+  if (kind === 'binary') {
+    const arg = new Uint8Array(n).fill(7);
+    const times = [];
+    for (let i = 0; i < runs; i++) {
+      const t = performance.now();
+      const size = await App.ProbeByteLength(arg);
+      times.push(performance.now() - t);
+      if (size !== n) throw new Error('wrong size ' + size);
+    }
+    return median(times);
+  }
+  const arg = 'A'.repeat(n);
+  const times = {channel: [], oob: []};
   for (let i = 0; i < runs; i++) {
-    const t = performance.now();
-    const size = kind === 'binary' ? await App.ProbeByteLength(arg) : await App.ProbeLength(arg);
-    times.push(performance.now() - t);
-    if (size !== n) throw new Error('wrong size ' + size);
+    for (const [path, min] of [['channel', never], ['oob', 0]]) {
+      await App.ProbeSetTextUploadMin(min);
+      const t = performance.now();
+      const size = await App.ProbeLength(arg);
+      times[path].push(performance.now() - t);
+      if (size !== n) throw new Error('wrong size ' + size);
+    }
   }
   await App.ProbeSetTextUploadMin(uploadMin0);
-  times.sort((a, b) => a - b);
-  return times[Math.floor(times.length / 2)];
+  return [median(times.channel), median(times.oob)];
 })'''
 
 # A screenshot-like canvas (panels, lines of text, a noisy photo area), its pixels read back
@@ -87,12 +100,12 @@ ENCODE_JS = '''(async (w, h, runs) => {
           pngBytes: Math.floor(pngLength * 3 / 4), canvasBytes: blob.size};
 })'''
 
-NEVER = 1 << 40  # a threshold no result reaches: the plain channel
+NEVER = 1 << 53  # a threshold no result or text reaches: the plain channel
 ALWAYS = 0       # every result parked: the page's scheme
 DEFAULT = 128 * 1024  # the program's own threshold, put back after each measurement
-TEXT_UPLOAD_MIN = 1 << 53  # the program's own text threshold (Bridge::kDefaultTextUploadMin: never)
-TEXT_SIZES = [('16 KB', 16 * 1024, 15), ('64 KB', 64 * 1024, 11), ('128 KB', 128 * 1024, 11),
-              ('256 KB', 256 * 1024, 9), ('512 KB', 512 * 1024, 9), ('1 MB', 1 << 20, 7), ('15 MB', 15 << 20, 5)]
+TEXT_UPLOAD_MIN = 1 << 53  # the program's own text threshold (Bridge::kDefaultTextUploadMin)
+TEXT_SIZES = [('64 KB', 64 * 1024, 9), ('256 KB', 256 * 1024, 9), ('1 MB', 1 << 20, 7), ('4 MB', 4 << 20, 7),
+              ('15 MB', 15 << 20, 7)]
 BINARY_SIZES = [('8 MB', 1920 * 1080 * 4, 5), ('33 MB', 3840 * 2160 * 4, 5)]
 PICTURES = [(1920, 1080, 5), (3840, 2160, 3)]
 
@@ -116,22 +129,24 @@ def main():
         print('scheme/plain below 1: the page scheme is faster; results above the threshold'
               ' (128 KB) take that path.')
 
-        def arg_median(n, runs, upload_min, kind):
-            return page.evaluate(f'({ARG_JS})({n}, {runs}, {upload_min}, {kind!r}, {TEXT_UPLOAD_MIN})')
+        def arg_median(n, runs, kind):
+            return page.evaluate(f'({ARG_JS})({n}, {runs}, {kind!r}, {NEVER}, {TEXT_UPLOAD_MIN})')
 
         print()
         print('text argument, median ms: through the channel, and out of band (loopback endpoint)')
         print(f"{'size':>8} {'channel':>9} {'out of band':>12} {'oob/channel':>12}")
+        faster_from = None
         for label, n, runs in TEXT_SIZES:
-            channel = arg_median(n, runs, NEVER, 'text')
-            oob = arg_median(n, runs, 0, 'text')
+            channel, oob = arg_median(n, runs, 'text')
+            faster_from = (faster_from or label) if oob < channel else None
             print(f'{label:>8} {channel:9.1f} {oob:12.1f} {oob / channel:12.3f}', flush=True)
-        print('oob/channel above 1 at every size: texts stay on the channel by default'
-              ' (Bridge::kDefaultTextUploadMin); binary data always goes out of band.')
+        setting = 'never' if TEXT_UPLOAD_MIN >= NEVER else f'from {TEXT_UPLOAD_MIN} characters on'
+        print(f'out of band faster from: {faster_from or "no size measured"}. The program sends texts out of band:'
+              f' {setting} (Bridge::kDefaultTextUploadMin); binary data always goes out of band.')
         print()
         print('binary argument (Uint8Array), median ms, always out of band')
         for label, n, runs in BINARY_SIZES:
-            print(f'{label:>8} {arg_median(n, runs, TEXT_UPLOAD_MIN, "binary"):9.1f}', flush=True)
+            print(f'{label:>8} {arg_median(n, runs, "binary"):9.1f}', flush=True)
 
         print()
         print('EncodePicture of a screenshot-like canvas from the page, median ms (getImageData apart;'
