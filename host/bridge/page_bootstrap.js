@@ -66,7 +66,8 @@ const bridge = new Promise((resolve) => {
 });
 
 // Large arguments leave the page out of band: binary data always (the channel carries only
-// JSON), texts from the host's threshold on (the channel's JSON costs far more for megabytes).
+// JSON), texts from the host's threshold on (none by default: turning a long text into bytes
+// costs the page more than the channel does, bench/bridge).
 // Each is posted to the host's loopback endpoint under a slot granted for it, and the call
 // carries a placeholder the host swaps back for the argument.
 function isBinary(value) {
