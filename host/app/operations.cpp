@@ -16,6 +16,7 @@ OperationTable appOperations(App& app) {
         operation("CaptureMonitor", u.capture, &Capture::CaptureMonitor),
         operation("ClearHistory", u.history, &HistoryStore::ClearHistory),
         operation("CopyClipboardPNGFileAndImage", u.clipboardCopy, &ClipboardCopy::CopyClipboardPNGFileAndImage),
+        operation("EncodePicture", u.pictureEncoder, &PictureEncoder::EncodePicture),
         operation("EnterRegionMode", u.regionMode, &RegionMode::EnterRegionMode),
         operation("ExitRegionMode", u.regionMode, &RegionMode::ExitRegionMode),
         operation("HideToTray", app, &App::HideToTray),

@@ -8,6 +8,7 @@
 #include "hotkey/capture_hotkey.h"
 #include "output/clipboard_copy.h"
 #include "output/image_saver.h"
+#include "output/picture_encoder.h"
 #include "platform/desktop.h"
 #include "settings/settings_file.h"
 #include "tray/tray.h"
@@ -27,6 +28,7 @@ struct Units {
     ImageSaver imageSaver;
     ClipboardCopy clipboardCopy;
     HistoryStore history;
+    PictureEncoder pictureEncoder;
     Tray tray;
     // Last, so its listening thread and press timers end first (they reach the shell).
     CaptureHotkey captureHotkey;

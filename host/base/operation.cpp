@@ -15,4 +15,13 @@ QString describeJson(const QJsonValue& v) {
     return QStringLiteral("nothing");
 }
 
+QString describeArg(const CallArg& a) {
+    switch (a.kind()) {
+    case CallArg::Kind::Json: return describeJson(a.json());
+    case CallArg::Kind::Bytes: return QStringLiteral("binary data");
+    case CallArg::Kind::Utf8Text: return QStringLiteral("text");
+    }
+    return QStringLiteral("nothing");
+}
+
 }  // namespace quorvane::op_detail

@@ -4,7 +4,9 @@
 // with its C++ signature; the arity and the JSON → argument conversion are derived from it at
 // compile time, and so is the conversion of the result to JSON:
 //
-//   argument types   qint64 (whole number), QString (text), bool
+//   argument types   qint64 (whole number), double (number), QString (text), bool,
+//                    QByteArray (binary data: a typed array or ArrayBuffer in the page, which
+//                    only ever arrives out of band, see CallArg)
 //   result types     void (→ null), bool, qint64 (and other integers), QString, QJsonValue,
 //                    a record (a type with `QJsonObject toJson() const`),
 //                    std::optional<record> (→ object or null), std::vector/QList<record>
@@ -15,6 +17,7 @@
 #include "base/reply.h"
 #include "base/result.h"
 
+#include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -25,6 +28,7 @@
 #include <concepts>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -33,12 +37,56 @@
 
 namespace quorvane {
 
+// One argument of a call as it reaches the operation: a JSON value from the channel, or bytes
+// the page sent out of band (binary data, or a long text as UTF-8, turned into a QString
+// only on the operation's own thread).
+class CallArg {
+public:
+    enum class Kind { Json, Bytes, Utf8Text };
+
+    CallArg(QJsonValue json = {}) : json_(std::move(json)) {}  // NOLINT: implicit by design
+    static CallArg bytes(QByteArray b) { return CallArg(Kind::Bytes, std::move(b)); }
+    static CallArg utf8Text(QByteArray b) { return CallArg(Kind::Utf8Text, std::move(b)); }
+
+    Kind kind() const { return kind_; }
+    const QJsonValue& json() const { return json_; }
+    const QByteArray& data() const { return data_; }
+
+private:
+    CallArg(Kind kind, QByteArray data) : kind_(kind), data_(std::move(data)) {}
+    Kind kind_ = Kind::Json;
+    QJsonValue json_;
+    QByteArray data_;
+};
+
+// A call's arguments. Built from the channel's JSON array as it is, or argument by argument.
+class CallArgs {
+public:
+    CallArgs() = default;
+    CallArgs(const QJsonArray& json) {  // NOLINT: implicit by design
+        args_.reserve(json.size());
+        for (const QJsonValue& v : json) args_.emplace_back(v);
+    }
+    CallArgs(std::initializer_list<CallArg> args) : args_(args) {}
+
+    qsizetype size() const { return qsizetype(args_.size()); }
+    // The argument at `i`; missing ones read as undefined JSON.
+    const CallArg& at(qsizetype i) const {
+        static const CallArg missing{QJsonValue(QJsonValue::Undefined)};
+        return i >= 0 && i < size() ? args_[std::size_t(i)] : missing;
+    }
+    void append(CallArg arg) { args_.push_back(std::move(arg)); }
+
+private:
+    std::vector<CallArg> args_;
+};
+
 struct Operation {
     QString name;
     int arity = 0;
     // Converts the arguments, runs the operation, converts its result. Thread-safe as far
     // as the operation itself is.
-    std::function<Result<Reply>(const QJsonArray& args)> invoke;
+    std::function<Result<Reply>(const CallArgs& args)> invoke;
 };
 
 using OperationTable = std::vector<Operation>;
@@ -46,6 +94,7 @@ using OperationTable = std::vector<Operation>;
 namespace op_detail {
 
 QString describeJson(const QJsonValue& v);
+QString describeArg(const CallArg& a);
 
 template <typename T>
 struct Arg;
@@ -53,8 +102,9 @@ struct Arg;
 template <>
 struct Arg<qint64> {
     static constexpr const char* kind = "a whole number";
-    static std::optional<qint64> from(const QJsonValue& v) {
-        if (!v.isDouble()) return std::nullopt;
+    static std::optional<qint64> from(const CallArg& a) {
+        const QJsonValue& v = a.json();
+        if (a.kind() != CallArg::Kind::Json || !v.isDouble()) return std::nullopt;
         const double d = v.toDouble();
         // Integral and inside the range a double holds exactly enough to round-trip.
         if (!std::isfinite(d) || std::trunc(d) != d || std::fabs(d) > 9007199254740992.0)
@@ -64,20 +114,39 @@ struct Arg<qint64> {
 };
 
 template <>
+struct Arg<double> {
+    static constexpr const char* kind = "a number";
+    static std::optional<double> from(const CallArg& a) {
+        if (a.kind() != CallArg::Kind::Json || !a.json().isDouble()) return std::nullopt;
+        return a.json().toDouble();
+    }
+};
+
+template <>
 struct Arg<QString> {
     static constexpr const char* kind = "text";
-    static std::optional<QString> from(const QJsonValue& v) {
-        if (!v.isString()) return std::nullopt;
-        return v.toString();
+    static std::optional<QString> from(const CallArg& a) {
+        if (a.kind() == CallArg::Kind::Utf8Text) return QString::fromUtf8(a.data());
+        if (a.kind() != CallArg::Kind::Json || !a.json().isString()) return std::nullopt;
+        return a.json().toString();
     }
 };
 
 template <>
 struct Arg<bool> {
     static constexpr const char* kind = "true or false";
-    static std::optional<bool> from(const QJsonValue& v) {
-        if (!v.isBool()) return std::nullopt;
-        return v.toBool();
+    static std::optional<bool> from(const CallArg& a) {
+        if (a.kind() != CallArg::Kind::Json || !a.json().isBool()) return std::nullopt;
+        return a.json().toBool();
+    }
+};
+
+template <>
+struct Arg<QByteArray> {
+    static constexpr const char* kind = "binary data";
+    static std::optional<QByteArray> from(const CallArg& a) {
+        if (a.kind() != CallArg::Kind::Bytes) return std::nullopt;
+        return a.data();
     }
 };
 
@@ -156,7 +225,7 @@ inline Error badArguments(const QString& name, const QString& cause) {
 }
 
 template <typename R, typename... A, typename F, std::size_t... I>
-Result<Reply> invokeWith(const QString& name, F& call, [[maybe_unused]] const QJsonArray& args,
+Result<Reply> invokeWith(const QString& name, F& call, [[maybe_unused]] const CallArgs& args,
                               std::index_sequence<I...>) {
     std::tuple<std::optional<A>...> converted{Arg<A>::from(args.at(static_cast<qsizetype>(I)))...};
     QString problem;
@@ -165,7 +234,7 @@ Result<Reply> invokeWith(const QString& name, F& call, [[maybe_unused]] const QJ
             problem = QStringLiteral("argument %1 must be %2, got %3")
                           .arg(index + 1)
                           .arg(QLatin1String(kind))
-                          .arg(describeJson(args.at(static_cast<qsizetype>(index))));
+                          .arg(describeArg(args.at(static_cast<qsizetype>(index))));
     };
     (check(std::get<I>(converted).has_value(), I, Arg<A>::kind), ...);
     (void)check;
@@ -181,13 +250,13 @@ Result<Reply> invokeWith(const QString& name, F& call, [[maybe_unused]] const QJ
 
 template <typename R, typename... A, typename F>
 Operation make(QString name, F call) {
-    static_assert((... && (std::is_same_v<A, qint64> || std::is_same_v<A, QString> ||
-                           std::is_same_v<A, bool>)),
-                  "operation arguments are qint64, QString or bool");
+    static_assert((... && (std::is_same_v<A, qint64> || std::is_same_v<A, double> || std::is_same_v<A, QString> ||
+                           std::is_same_v<A, bool> || std::is_same_v<A, QByteArray>)),
+                  "operation arguments are qint64, double, QString, bool or QByteArray");
     Operation op;
     op.name = name;
     op.arity = static_cast<int>(sizeof...(A));
-    op.invoke = [name, call](const QJsonArray& args) mutable -> Result<Reply> {
+    op.invoke = [name, call](const CallArgs& args) mutable -> Result<Reply> {
         if (args.size() != static_cast<qsizetype>(sizeof...(A)))
             return badArguments(name, QStringLiteral("expected %1 argument%2, got %3")
                                           .arg(sizeof...(A))

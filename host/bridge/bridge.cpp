@@ -1,18 +1,77 @@
 #include "bridge/bridge.h"
 
+#include "bridge/upload_server.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QUrl>
+
+#include <cmath>
 
 namespace quorvane {
 
 Bridge::Bridge(Dispatcher& dispatcher, ResultStore& store, WindowRequests* window, QObject* parent)
     : QObject(parent), dispatcher_(dispatcher), store_(store), window_(window) {}
 
+// The endpoint's open connections give their slots up as they close, so it goes before the
+// slots do.
+Bridge::~Bridge() { delete uploadServer_; }
+
 void Bridge::pageLoading() {
     generation_.fetch_add(1);
     store_.clear();
+    uploads_.clear();
+    if (uploadServer_) uploadServer_->slotsChanged();
+}
+
+void Bridge::setTextUploadMin(qsizetype chars) {
+    textUploadMin_ = chars;
+    emit textUploadMinChanged();
+}
+
+QJsonObject Bridge::grantUpload(double size, bool text) {
+    const auto fail = [](const QString& why) { return QJsonObject{{"error", why}}; };
+    if (!std::isfinite(size) || size < 0 || std::trunc(size) != size)
+        return fail(QStringLiteral("bridge: bad upload size"));
+    if (size > double(kMaxUploadBytes))
+        return fail(QStringLiteral("bridge: argument too large (%1 bytes, at most %2)").arg(size, 0, 'f', 0).arg(kMaxUploadBytes));
+    if (!uploadServer_) {
+        UploadRules rules;
+        rules.origin = pageOrigin_;
+        rules.maxBodyBytes = kMaxUploadBytes;
+        uploadServer_ = new UploadServer(uploads_, std::move(rules), this);
+    }
+    const QString base = uploadServer_->baseAddress();
+    if (base.isEmpty()) return fail(QStringLiteral("bridge: the upload endpoint could not listen"));
+    const std::optional<QString> token = uploads_.grant(qint64(size), text ? UploadKind::Text : UploadKind::Binary);
+    if (!token) return fail(QStringLiteral("bridge: too many arguments on their way"));
+    uploadServer_->slotsChanged();
+    return {{"address", base + *token}, {"token", *token}};
+}
+
+Result<CallArgs> resolveUploads(const QJsonArray& args, UploadSlots& uploads) {
+    CallArgs out;
+    QString problem;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QJsonValue& v = args.at(i);
+        const QJsonObject o = v.toObject();
+        if (!v.isObject() || o.size() != 1 || !o.value(QLatin1String(Bridge::kUploadKey)).isString()) {
+            out.append(v);
+            continue;
+        }
+        std::optional<UploadSlots::Arrived> arrived = uploads.take(o.value(QLatin1String(Bridge::kUploadKey)).toString());
+        if (!arrived) {
+            if (problem.isEmpty())
+                problem = QStringLiteral("argument %1 did not arrive (its upload is unknown, used or expired)").arg(i + 1);
+            out.append(QJsonValue());
+            continue;
+        }
+        out.append(arrived->kind == UploadKind::Text ? CallArg::utf8Text(std::move(arrived->bytes))
+                                                     : CallArg::bytes(std::move(arrived->bytes)));
+    }
+    if (!problem.isEmpty()) return Error(problem);
+    return out;
 }
 
 void Bridge::sendEvent(const QString& name) {
@@ -69,7 +128,7 @@ void Bridge::call(double id, const QString& name, const QJsonArray& args) {
     const qsizetype threshold = parkThreshold_.load();
     ResultStore* store = &store_;  // outlives the bridge and every call (owned by the shell)
     QPointer<Bridge> self(this);
-    dispatcher_.call(name, args, [self, store, threshold, id, generation](Result<Reply> result) {
+    auto done = [self, store, threshold, id, generation](Result<Reply> result) {
         // Runs on the pool thread (or at once for an unknown name): the parking and its
         // serialisation happen here, off the GUI thread.
         Settlement s = settle(std::move(result), *store, threshold);
@@ -85,7 +144,14 @@ void Bridge::call(double id, const QString& name, const QJsonArray& args) {
                 emit self->settled(id, int(s.outcome), s.value);
             },
             Qt::QueuedConnection);
-    });
+    };
+    Result<CallArgs> resolved = resolveUploads(args, uploads_);
+    if (!resolved.ok()) {
+        // The operation does not run without all of its arguments.
+        done(Error::wrap(QStringLiteral("bad arguments for ") + name, resolved.error()));
+        return;
+    }
+    dispatcher_.call(name, std::move(resolved).value(), std::move(done));
 }
 
 void Bridge::minimise() { if (window_) window_->minimise(); }

@@ -2,8 +2,10 @@
 
 #include "bridge/dispatcher.h"
 #include "bridge/result_store.h"
+#include "bridge/upload_slots.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
@@ -13,6 +15,8 @@
 #include <utility>
 
 namespace quorvane {
+
+class UploadServer;
 
 // The page's window requests (hostShell), carried out by the shell on the GUI thread.
 class WindowRequests {
@@ -49,17 +53,39 @@ inline constexpr std::pair<Outcome, const char*> kOutcomeNames[] = {
 // into window.App and window.hostShell; nothing else in the page talks to it.
 class Bridge : public QObject {
     Q_OBJECT
+    // Texts of this length (in UTF-16 units) and longer leave the page out of band, as binary
+    // data always does. The page script reads it from here.
+    Q_PROPERTY(double textUploadMin READ textUploadMin NOTIFY textUploadMinChanged)
 public:
     // Results whose JSON is larger than this travel through the page's scheme; below about
     // 110 KB the channel is the quicker way (bench/bridge).
     static constexpr qsizetype kDefaultParkThreshold = 128 * 1024;
     // The path under the page's origin where parked results are fetched.
     static constexpr const char* kParkedPath = "/__bridge/";
+    // Texts are sent out of band from this length on. Measured here (bench/bridge), the page
+    // turning a long text into bytes costs more than the channel's JSON for the whole text
+    // (15 MB: ~0.6-1.7 s out of band against ~0.3-0.9 s through the channel, 256 KB to 15 MB
+    // all slower), so by default texts stay on the channel; binary data always goes out of band.
+    static constexpr qsizetype kTextUploadNever = qsizetype(1) << 53;
+    static constexpr qsizetype kDefaultTextUploadMin = kTextUploadNever;
+    // The largest argument the page may send out of band (an 8K picture's pixels).
+    static constexpr qint64 kMaxUploadBytes = 256LL << 20;
+    // The placeholder a call carries for an argument sent out of band: {"<key>": "<token>"}.
+    static constexpr const char* kUploadKey = "quorvaneUpload";
 
     Bridge(Dispatcher& dispatcher, ResultStore& store, WindowRequests* window, QObject* parent = nullptr);
+    ~Bridge() override;
 
     void setParkThreshold(qsizetype bytes) { parkThreshold_.store(bytes); }
     qsizetype parkThreshold() const { return parkThreshold_.load(); }
+    void setTextUploadMin(qsizetype chars);
+    // The page's origin ("scheme://host"), the only one the upload endpoint accepts requests
+    // from. Set before the page loads.
+    void setPageOrigin(QByteArray origin) { pageOrigin_ = std::move(origin); }
+    double textUploadMin() const { return double(textUploadMin_); }
+
+    // The slots of arguments on their way (for tests).
+    UploadSlots& uploadSlots() { return uploads_; }
 
     // A new page is loading: results of calls the old page made are dropped, and so is
     // everything parked for it. GUI thread.
@@ -70,6 +96,10 @@ public:
 
     // ---- called by the page ----
     Q_INVOKABLE void call(double id, const QString& name, const QJsonArray& args);
+    // A slot for one argument of `size` bytes the page is about to send out of band:
+    // {"address": "http://127.0.0.1:<port>/<path>/<token>", "token": "<token>"}, or
+    // {"error": "<text>"}. `text`: the bytes are a text's UTF-8.
+    Q_INVOKABLE QJsonObject grantUpload(double size, bool text);
     Q_INVOKABLE void minimise();
     Q_INVOKABLE void toggleMaximise();
     Q_INVOKABLE void quit();
@@ -79,6 +109,7 @@ public:
 signals:
     void settled(double id, int outcome, const QVariant& value);
     void hostEvent(const QString& name);
+    void textUploadMinChanged();
 
 private:
     Dispatcher& dispatcher_;
@@ -86,7 +117,15 @@ private:
     WindowRequests* window_;
     std::atomic<qsizetype> parkThreshold_{kDefaultParkThreshold};
     std::atomic<quint64> generation_{0};
+    qsizetype textUploadMin_ = kDefaultTextUploadMin;
+    QByteArray pageOrigin_;
+    UploadSlots uploads_;
+    UploadServer* uploadServer_ = nullptr;  // made on the first grant
 };
+
+// The call's arguments with every out-of-band placeholder replaced by what arrived for it.
+// Every slot named is used up, even when another one fails.
+Result<CallArgs> resolveUploads(const QJsonArray& args, UploadSlots& uploads);
 
 // Whether openURL may hand this address to the system.
 bool isOpenableAddress(const QUrl& url);

@@ -12,7 +12,7 @@ Dispatcher::Dispatcher(OperationTable table, int maxThreads) : table_(std::move(
 
 Dispatcher::~Dispatcher() { pool_.waitForDone(); }
 
-void Dispatcher::call(const QString& name, QJsonArray args, Done done) {
+void Dispatcher::call(const QString& name, CallArgs args, Done done) {
     const Operation* op = byName_.value(name, nullptr);
     if (!op) {
         done(Error::wrap(QStringLiteral("call failed"), QStringLiteral("unknown operation ") + name));

@@ -23,7 +23,7 @@ public:
 
     // Starts the call; `done` runs on the pool thread when it ends. An unknown name or a
     // call after shutdown() fails at once (on the caller's thread).
-    void call(const QString& name, QJsonArray args, Done done);
+    void call(const QString& name, CallArgs args, Done done);
 
     // Stops taking calls and waits up to `timeoutMs` for running ones. False if some are
     // still running.

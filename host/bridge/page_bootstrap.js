@@ -3,6 +3,7 @@
 const OPERATIONS = __OPERATIONS__;
 const BRIDGE = __BRIDGE__;
 const PARKED_PATH = __PARKED_PATH__;
+const UPLOAD_KEY = __UPLOAD_KEY__;
 // How a call ended: the host's Outcome names with their numbers.
 const OUTCOME = Object.freeze(__OUTCOMES__);
 
@@ -64,12 +65,59 @@ const bridge = new Promise((resolve) => {
   });
 });
 
-function call(name, args) {
-  return bridge.then((b) => new Promise((resolve, reject) => {
+// Large arguments leave the page out of band: binary data always (the channel carries only
+// JSON), texts from the host's threshold on (none by default: turning a long text into bytes
+// costs the page more than the channel does, bench/bridge).
+// Each is posted to the host's loopback endpoint under a slot granted for it, and the call
+// carries a placeholder the host swaps back for the argument.
+function isBinary(value) {
+  return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+}
+
+function goesOutOfBand(b, value) {
+  return isBinary(value) || (typeof value === 'string' && value.length >= b.textUploadMin);
+}
+
+// The body goes as a Blob (a text as its UTF-8): Chromium streams a Blob to the network
+// several times faster than it copies an ArrayBuffer body (1.8 s against 0.5 s for 33 MB,
+// bench/bridge). No type, so no Content-Type header and no CORS preflight.
+async function sendOutOfBand(b, value) {
+  const text = typeof value === 'string';
+  const body = new Blob([value]);
+  const slot = await new Promise((resolve) => b.grantUpload(body.size, text, resolve));
+  if (!slot || slot.error) throw (slot && slot.error) || 'bridge: no slot for the argument';
+  let response;
+  try {
+    response = await fetch(slot.address, {
+      method: 'POST', body, cache: 'no-store', credentials: 'omit', referrerPolicy: 'no-referrer',
+    });
+  } catch (e) {
+    throw 'bridge: the argument could not be sent: ' + e;
+  }
+  if (response.status !== 204) throw 'bridge: the argument was refused (HTTP ' + response.status + ')';
+  return { [UPLOAD_KEY]: slot.token };
+}
+
+// A text that cannot go out of band still fits the channel; binary data does not.
+function outOfBand(b, value) {
+  const sent = sendOutOfBand(b, value);
+  return typeof value === 'string' ? sent.catch(() => value) : sent;
+}
+
+function send(b, name, args) {
+  return new Promise((resolve, reject) => {
     const id = nextId++;
     pending.set(id, { resolve, reject });
     b.call(id, name, args);
-  }));
+  });
+}
+
+function call(name, args) {
+  return bridge.then((b) => {
+    if (!args.some((a) => goesOutOfBand(b, a))) return send(b, name, args);
+    return Promise.all(args.map((a) => (goesOutOfBand(b, a) ? outOfBand(b, a) : a)))
+      .then((sent) => send(b, name, sent), (e) => Promise.reject(String(e)));
+  });
 }
 
 const app = {};

@@ -35,6 +35,7 @@ QString pageScript(const OperationTable& table) {
     for (const auto& [outcome, name] : kOutcomeNames) outcomes.insert(QLatin1String(name), int(outcome));
     bootstrap.replace(QStringLiteral("__OUTCOMES__"), jsonText(outcomes));
     bootstrap.replace(QStringLiteral("__PARKED_PATH__"), jsonText(QString::fromLatin1(Bridge::kParkedPath)));
+    bootstrap.replace(QStringLiteral("__UPLOAD_KEY__"), jsonText(QString::fromLatin1(Bridge::kUploadKey)));
 
     // Wrapped in a function so the channel client stays private; only App and hostShell
     // become globals. Skipped where the host's transport is missing (a frame without it).

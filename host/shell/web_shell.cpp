@@ -156,6 +156,7 @@ Status WebShell::open() {
         page->action(action)->setEnabled(false);
 
     bridge_ = new Bridge(dispatcher_, store_, this, window_.get());
+    bridge_->setPageOrigin(QByteArray(kPageScheme) + "://" + kPageHost);
     if (hooks_.bridgeCreated) hooks_.bridgeCreated(*bridge_);
     auto* channel = new QWebChannel(window_.get());
     channel->registerObject(QString::fromLatin1(kBridgeObjectName), bridge_);

@@ -54,6 +54,9 @@ OperationTable probeOperations(App& app, std::atomic<Bridge*>& bridge) {
             for (QChar c : s) hash = (hash * 31 + c.unicode()) % 1000000007;
             return ProbeRecord{QStringLiteral("measure:%1").arg(hash), s.size(), true};
         }),
+        // Only the length of an argument, so timings measure its way to the host.
+        operation("ProbeLength", [](QString s) { return qint64(s.size()); }),
+        operation("ProbeByteLength", [](QByteArray b) { return qint64(b.size()); }),
         operation("ProbeNumber", [](qint64 n) { return n; }),
         operation("ProbeNot", [](bool b) { return !b; }),
         operation("ProbeRecord", [] { return ProbeRecord{QStringLiteral("рекорд"), 42, true}; }),
@@ -82,6 +85,14 @@ OperationTable probeOperations(App& app, std::atomic<Bridge*>& bridge) {
         operation("ProbeEmit", [&app](QString name) { app.sendEvent(name); }),
         operation("ProbeSetParkThreshold", [&bridge](qint64 bytes) {
             if (Bridge* b = bridge.load()) b->setParkThreshold(bytes);
+        }),
+        // From this text length on, text arguments leave the page out of band. The channel
+        // sends property changes on its own timer (every 50 ms at most); the answer waits
+        // until the page has surely seen the change.
+        operation("ProbeSetTextUploadMin", [&app, &bridge](qint64 chars) {
+            Bridge* b = bridge.load();
+            if (Shell* shell = app.shell(); b && shell) shell->runOnGui([b, chars] { b->setTextUploadMin(chars); });
+            QThread::msleep(250);
         }),
     };
 }
