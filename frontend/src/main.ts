@@ -3,9 +3,11 @@
 import '../styles/main.css';
 import { installEditor } from './editor';
 import { installCapture } from './capture';
+import { installHistory } from './history';
 import { installShell, initPage } from './ui';
 
 export const editor = installEditor();
 installCapture(editor);
+installHistory(editor);
 installShell();
 void initPage();
