@@ -200,3 +200,47 @@ test.describe('clearing', () => {
     expect(await hostCallNames(page)).toEqual(['ListHistoryShots', 'ClearHistory']);
   });
 });
+
+test.describe('the grid', () => {
+  const twenty: HistoryRecord[] = Array.from({ length: 20 }, (_, i) => ({
+    file: `shot_2026-01-05_14-${String(59 - i).padStart(2, '0')}-09.png`,
+    label: `05.01.2026 14:${String(59 - i).padStart(2, '0')}:09`,
+    // A tall thumbnail among wide ones, and some without any.
+    thumb: i % 4 === 2 ? null : i === 1 ? { w: 200, h: 360, colour: '#2040d0' } : { w: 360, h: 202, colour: '#d02020' },
+  }));
+
+  for (const [width, height] of [[1440, 900], [560, 520]] as const) {
+    test(`${width}×${height}: columns of at least 180 px, thumbnails 104 px high across the item, the list scrolls beyond 60 % of the window`, async ({ page }) => {
+      await page.setViewportSize({ width, height });
+      await openHistory(page, { shots: twenty });
+      await expect(items(page)).toHaveCount(20);
+      const layout = await page.evaluate(() => {
+        const list = document.getElementById('historyList')!;
+        const buttons = Array.from(list.querySelectorAll<HTMLElement>('.history-item'));
+        const lefts = new Set(buttons.map((b) => Math.round(b.getBoundingClientRect().left)));
+        const images = Array.from(list.querySelectorAll('img')).map((img) => {
+          const r = img.getBoundingClientRect();
+          const item = img.parentElement!;
+          const inner = item.clientWidth - parseFloat(getComputedStyle(item).paddingLeft) * 2;
+          return { height: r.height, fillsWidth: Math.abs(r.width - inner) < 1, fit: getComputedStyle(img).objectFit };
+        });
+        const rows = buttons.map((b) => Math.round(b.getBoundingClientRect().height));
+        return {
+          columns: lefts.size,
+          narrowest: Math.min(...buttons.map((b) => b.getBoundingClientRect().width)),
+          images,
+          sameHeight: new Set(rows).size === 1,
+          listHeight: list.getBoundingClientRect().height,
+          scrolls: list.scrollHeight > list.clientHeight,
+        };
+      });
+      expect(layout.columns).toBe(width === 1440 ? 4 : 2);
+      expect(layout.narrowest).toBeGreaterThanOrEqual(180);
+      expect(layout.images).toHaveLength(15);
+      for (const img of layout.images) expect(img).toEqual({ height: 104, fillsWidth: true, fit: 'cover' });
+      expect(layout.sameHeight).toBe(true);
+      expect(layout.listHeight).toBeLessThanOrEqual(height * 0.6 + 0.5);
+      expect(layout.scrolls).toBe(true);
+    });
+  }
+});
