@@ -3,6 +3,7 @@
 import '../styles/main.css';
 import { installEditor } from './editor';
 import { installCapture, useAfterCapturePrefs } from './capture';
+import { installHistory } from './history';
 import { installOutput } from './output';
 import { settings } from './settings/store';
 import { installShell, initPage } from './ui';
@@ -12,5 +13,6 @@ installCapture(editor);
 // Both read the one settings object at each use, so a change in the dialog counts at once.
 installOutput(editor, () => settings);
 useAfterCapturePrefs(() => settings);
+installHistory(editor);
 installShell();
 void initPage();

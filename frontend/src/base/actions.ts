@@ -6,6 +6,8 @@ export interface PageActions {
   redo(): void;
   saveImage(): void | Promise<void>;
   copyToClipboard(): void | Promise<void>;
+  /** Keeps a capture image text in the history; returns at once, never fails. */
+  addToHistory(picture: string): void;
   startCapture(): Promise<void>;
   /** The tool a Ctrl+digit press names, or null. */
   toolFromShortcut(event: KeyboardEvent): string | null;
@@ -26,6 +28,7 @@ export const actions: PageActions = {
   redo: noop,
   saveImage: noop,
   copyToClipboard: noop,
+  addToHistory: noop,
   startCapture: async () => {},
   toolFromShortcut: () => null,
   selectTool: noop,

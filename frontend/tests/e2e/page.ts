@@ -94,3 +94,80 @@ export async function openPage(page: Page, host?: HostDouble): Promise<void> {
 
 export const test = base;
 export { expect };
+
+/**
+ * The history store's operations as doubles over `window.__history`, a state a test sets
+ * with `setHistory` after the page has opened. Failures reject with the host's plain text.
+ */
+export const historyOps: Record<string, string> = {
+  ListHistoryShots: `() => {
+    const h = window.__history;
+    if (h.listError) throw h.listError;
+    return h.shots;
+  }`,
+  LoadHistoryShot: `(file) => {
+    const h = window.__history;
+    if (h.loadError) throw h.loadError;
+    return h.pictures[file] ?? '';
+  }`,
+  ClearHistory: `() => {
+    const h = window.__history;
+    if (h.clearError) throw h.clearError;
+    h.shots = [];
+    return null;
+  }`,
+};
+
+/** A picture the history double holds: a w×h PNG of one colour, made in the page. */
+export interface HistoryPicture {
+  w: number;
+  h: number;
+  colour: string;
+}
+
+/** One listed shot; `thumb` null lists it without a thumbnail. */
+export interface HistoryRecord {
+  file: string;
+  label: string;
+  thumb: HistoryPicture | null;
+}
+
+export interface HistoryState {
+  shots: HistoryRecord[];
+  /** What LoadHistoryShot answers per file: a picture, or raw base64 text as it stands. */
+  pictures?: Record<string, HistoryPicture | string>;
+  listError?: string;
+  loadError?: string;
+  clearError?: string;
+}
+
+/** Replaces the history double's state; pictures and thumbnails become base64 PNG text. */
+export async function setHistory(page: Page, state: HistoryState): Promise<void> {
+  await page.evaluate((s) => {
+    const png = (p: { w: number; h: number; colour: string }) => {
+      const c = document.createElement('canvas');
+      c.width = p.w;
+      c.height = p.h;
+      const g = c.getContext('2d')!;
+      g.fillStyle = p.colour;
+      g.fillRect(0, 0, p.w, p.h);
+      return c.toDataURL('image/png').split(',')[1];
+    };
+    const pictures: Record<string, string> = {};
+    for (const [file, p] of Object.entries(s.pictures ?? {})) pictures[file] = typeof p === 'string' ? p : png(p);
+    (window as unknown as { __history: unknown }).__history = {
+      shots: s.shots.map((r) => ({ file: r.file, label: r.label, thumb: r.thumb ? png(r.thumb) : '' })),
+      pictures,
+      listError: s.listError,
+      loadError: s.loadError,
+      clearError: s.clearError,
+    };
+  }, state);
+}
+
+/** The names of the host operations called so far, in order. */
+export async function hostCallNames(page: Page): Promise<string[]> {
+  return page.evaluate(() =>
+    (window as unknown as { __hostCalls: Array<{ name: string }> }).__hostCalls.map((c) => c.name),
+  );
+}

@@ -192,16 +192,24 @@ it('sizes are written W×H px', () => {
 });
 
 describe('after a capture', () => {
-  const saved: Partial<PageActions> = { copyToClipboard: actions.copyToClipboard, saveImage: actions.saveImage };
+  const saved: Partial<PageActions> = {
+    copyToClipboard: actions.copyToClipboard,
+    saveImage: actions.saveImage,
+    addToHistory: actions.addToHistory,
+  };
   afterEach(() => {
     provideActions(saved);
     useAfterCapturePrefs(() => ({ autoCopy: false, afterCapture: 'editor' }));
   });
 
-  /** Page actions that log their start and end; the copy ends only when `copyDone` resolves. */
+  /**
+   * Page actions that log their start and end; the copy ends only when `copyDone` resolves.
+   * The history is logged with the picture it got.
+   */
   function logActions(copyDone: Promise<void> = Promise.resolve()) {
     const log: string[] = [];
     provideActions({
+      addToHistory: (picture) => { log.push(`history ${picture}`); },
       copyToClipboard: async () => { log.push('copy'); await copyDone; log.push('copied'); },
       saveImage: async () => { log.push('save'); },
     });
@@ -209,14 +217,14 @@ describe('after a capture', () => {
   }
 
   it.each([
-    { autoCopy: false, afterCapture: 'editor', want: [] },
-    { autoCopy: true, afterCapture: 'editor', want: ['copy', 'copied'] },
-    { autoCopy: false, afterCapture: 'copy', want: ['copy', 'copied'] },
-    { autoCopy: true, afterCapture: 'copy', want: ['copy', 'copied'] },
-    { autoCopy: false, afterCapture: 'save', want: ['save'] },
-    { autoCopy: true, afterCapture: 'save', want: ['copy', 'copied', 'save'] },
+    { autoCopy: false, afterCapture: 'editor', want: ['history picture'] },
+    { autoCopy: true, afterCapture: 'editor', want: ['history picture', 'copy', 'copied'] },
+    { autoCopy: false, afterCapture: 'copy', want: ['history picture', 'copy', 'copied'] },
+    { autoCopy: true, afterCapture: 'copy', want: ['history picture', 'copy', 'copied'] },
+    { autoCopy: false, afterCapture: 'save', want: ['history picture', 'save'] },
+    { autoCopy: true, afterCapture: 'save', want: ['history picture', 'copy', 'copied', 'save'] },
     // Stored settings are not validated: only a real true turns the copy on.
-    { autoCopy: 'true', afterCapture: 'editor', want: [] },
+    { autoCopy: 'true', afterCapture: 'editor', want: ['history picture'] },
   ])('autoCopy $autoCopy, then "$afterCapture": $want', async ({ autoCopy, afterCapture, want }) => {
     const log = logActions();
     useAfterCapturePrefs(() => ({ autoCopy, afterCapture }));
@@ -230,10 +238,10 @@ describe('after a capture', () => {
     useAfterCapturePrefs(() => ({ autoCopy: true, afterCapture: 'save' }));
     const run = runAfterCaptureActions('picture');
     await flush();
-    expect(log).toEqual(['copy']);
+    expect(log).toEqual(['history picture', 'copy']);
     copy.resolve();
     await run;
-    expect(log).toEqual(['copy', 'copied', 'save']);
+    expect(log).toEqual(['history picture', 'copy', 'copied', 'save']);
   });
 
   it('never fails, even when an action throws', async () => {
