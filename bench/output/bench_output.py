@@ -153,6 +153,8 @@ def main():
     print(f'output, median ms over {RUNS} runs (real program on Xvfb, {SHAPES} shapes over a screenshot)')
     for size, fixture in SIZES:
         picture = os.path.join(FIXTURES, fixture)
+        if not os.path.exists(picture):
+            raise SystemExit(f'{picture} not found (set QUORVANE_FIXTURES)')
         with Desktop(screen=size) as desk:
             subprocess.run(['display', '-window', 'root', picture], env=desk.env, timeout=120)
             app = desk.start_program()
@@ -166,11 +168,14 @@ def main():
             region = time_region(desk, page, size)
             clip = subprocess.run(['xclip', '-selection', 'clipboard', '-o', '-t', 'image/png'], env=desk.env,
                                   capture_output=True, timeout=60).stdout
-        ref = libpng(picture)
-        print(f'== {size}: libpng default level {ref["ms"]:.1f} ms, {ref["bytes"]} bytes '
-              f'(the shapes add a little to the program\'s file)')
+            # The reference encodes exactly the copied pixels: the screenshot with its shapes.
+            copied = os.path.join(desk.tmp, 'copied.png')
+            with open(copied, 'wb') as f:
+                f.write(clip)
+            ref = libpng(copied)
+        print(f'== {size}: libpng default level {ref["ms"]:.1f} ms, {ref["bytes"]} bytes for the same pixels')
         print(f'  {"Ctrl+C → clipboard holds the picture":42} {copy:8.1f} ms   {copy / ref["ms"]:.2f} × libpng'
-              f'   clipboard PNG {len(clip)} bytes')
+              f'   PNG {len(clip)} bytes, {len(clip) / ref["bytes"]:.3f} × libpng\'s size')
         print(f'  {"Ctrl+S → dialog asks for a name":42} {save:8.1f} ms   {save / ref["ms"]:.2f} × libpng')
         print(f'  {"crop of nine tenths → editor shows it":42} {crop:8.1f} ms   {crop / ref["ms"]:.2f} × libpng')
         print(f'  {"full-size region cut-out → editor shows it":42} {region:8.1f} ms   {region / ref["ms"]:.2f} × libpng',
