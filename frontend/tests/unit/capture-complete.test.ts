@@ -2,7 +2,6 @@
 // after-capture step receives, and in which order. The overlay and the after-capture step
 // are replaced by stand-ins; the flow, the held pictures and the encoder helper are real.
 import { afterEach, beforeEach, describe, expect, it, vi, type Mock } from 'vitest';
-import * as after from '../../src/capture/after';
 import { completeCapture, NOT_ENCODED } from '../../src/capture/flow';
 import { selectRegion, WHOLE_DISPLAY } from '../../src/capture/region';
 import type { PageEditor } from '../../src/editor';
@@ -12,16 +11,20 @@ vi.mock('../../src/capture/region', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../../src/capture/region')>()),
   selectRegion: vi.fn(),
 }));
-// Every export of the after-capture module becomes a stand-in, whatever it is called.
+// Every function of the after-capture module becomes a stand-in, whatever it is called,
+// that notes what it was handed in `passedOn` (only the step the flow calls is handed any).
 vi.mock('../../src/capture/after', async (importOriginal) => {
   const real = await importOriginal<Record<string, unknown>>();
-  return Object.fromEntries(Object.keys(real).map((k) => [k, vi.fn(async () => {})]));
+  return Object.fromEntries(Object.keys(real).map((k) => [k, async (...args: unknown[]) => {
+    (globalThis as unknown as { passedOn: unknown[][] }).passedOn.push(args);
+    (globalThis as unknown as { log: string[] }).log.push('after capture');
+  }]));
 });
 
-/** The after-capture step's stand-in (the module's one function). */
-const passedOn = Object.values(after)[0] as Mock;
 /** What happened, in order: host calls by name, the editor's load and the step. */
 let log: string[] = [];
+/** The arguments of each call of the after-capture step. */
+let passedOn: unknown[][] = [];
 
 /** A 3×2 canvas stand-in whose pixels read back as 0..23. */
 function cutCanvas(): HTMLCanvasElement {
@@ -49,9 +52,10 @@ function installHost(encode?: (...a: unknown[]) => Promise<string>): Mock | unde
 
 beforeEach(() => {
   log = [];
+  passedOn = [];
+  vi.stubGlobal('log', log);
+  vi.stubGlobal('passedOn', passedOn);
   vi.stubGlobal('document', { getElementById: () => null });
-  passedOn.mockImplementation(async () => { log.push('after capture'); });
-  passedOn.mockClear();
 });
 afterEach(() => vi.unstubAllGlobals());
 
@@ -67,7 +71,7 @@ describe('completing a region capture', () => {
     expect(await resolvePicture(address)).toBe(canvas);
     const [pixels, w, h, mime] = encode!.mock.calls[0];
     expect([Array.from(pixels as Uint8ClampedArray), w, h, mime]).toEqual([Array.from({ length: 24 }, (_, i) => i), 3, 2, 'image/png']);
-    expect(passedOn.mock.calls).toEqual([['PNG of the cut-out']]);
+    expect(passedOn).toEqual([['PNG of the cut-out']]);
     expect(log).toEqual(['loadPicture', 'EncodePicture', 'ShowMainWindow', 'after capture']);
   });
 
@@ -78,7 +82,7 @@ describe('completing a region capture', () => {
     await completeCapture(editor, 0, 'the shot', 'region');
     expect(editor.loadPicture.mock.calls).toEqual([[pngAddress('the shot')]]);
     expect(encode!.mock.calls).toEqual([]);
-    expect(passedOn.mock.calls).toEqual([['the shot']]);
+    expect(passedOn).toEqual([['the shot']]);
   });
 
   it('fails, window shown and nothing passed on, when no encoder can make the PNG', async () => {
@@ -88,6 +92,6 @@ describe('completing a region capture', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     await expect(completeCapture(fakeEditor(), 0, 'the shot', 'region')).rejects.toThrow(NOT_ENCODED);
     expect(log).toEqual(['loadPicture', 'EncodePicture', 'ShowMainWindow']);
-    expect(passedOn).not.toHaveBeenCalled();
+    expect(passedOn).toEqual([]);
   });
 });
