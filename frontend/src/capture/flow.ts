@@ -1,21 +1,24 @@
 // The capture flow: hide the program, photograph the displays, let the user choose a display
 // and a mode, and load the result into the editor.
-import { callHost, errorText, hasHostOp } from '../host/bridge';
+import { callHost, errorText, hasHostOp, hostOp } from '../host/bridge';
 import type { Monitor } from '../host/types';
 import type { PageEditor } from '../editor';
+import { encodeCanvasPart, PNG } from '../picture/encode';
+import { holdPicture, releasePicture } from '../picture/held';
 import { pngAddress } from '../picture/picture';
 import { setStatus } from '../base/status';
 import { showToast } from '../base/toast';
 import { runAfterCaptureActions } from './after';
 import { chooseCaptureMode, type CaptureMode } from './mode';
 import { showMonitorPicker } from './picker';
-import { selectRegion } from './region';
+import { selectRegion, WHOLE_DISPLAY, type RegionChoice } from './region';
 
 export const DESKTOP_ONLY = 'Захват экрана доступен только в настольной программе Quorvane (Qt WebEngine)';
 export const CANCELLED = 'Захват отменён';
 export const NO_MONITORS = 'Мониторы не найдены';
 export const DONE = 'Снимок готов';
 export const ERROR_PREFIX = 'Ошибка: ';
+export const NOT_ENCODED = 'снимок не удалось закодировать в PNG';
 
 /** Wait after asking the host to hide the window when it cannot say when it is gone. */
 const FALLBACK_HIDE_MS = 400;
@@ -96,38 +99,79 @@ async function showWindowQuietly(): Promise<void> {
 export async function completeCapture(editor: PageEditor, index: number, shot = '', mode: CaptureMode = 'full'): Promise<void> {
   let picture = shot;
   if (!picture) picture = (await callHost('CaptureMonitor', index)) ?? '';
+  let cutOut: HTMLCanvasElement | null = null;
   if (mode === 'region') {
-    let entered = false;
-    if (hasHostOp('EnterRegionMode')) {
-      try {
-        await callHost('EnterRegionMode', index);
-        entered = true;
-      } catch (e) {
-        console.warn('полноэкранный режим выделения:', e);
-        await callHost('ShowMainWindow');
-      }
-    }
-    let region: string | null;
-    try {
-      region = await selectRegion(picture);
-    } finally {
-      if (entered) {
-        try {
-          await callHost('ExitRegionMode');
-        } catch {
-          // Leaving the mode never fails on the host; a broken bridge changes nothing here.
-        }
-      }
-    }
+    const region = await chooseRegion(index, picture);
     if (region === null) {
       setStatus(CANCELLED);
       return;
     }
-    picture = region;
+    if (region !== WHOLE_DISPLAY) cutOut = region;
   }
-  await editor.loadPicture(pngAddress(picture));
+  // The capture image text: the shot as taken, or the cut-out's, encoded during the settling
+  // pause (the editor already shows the cut-out's pixels; the program's encoder needs tens
+  // of milliseconds).
+  let text: Promise<string | null>;
+  if (cutOut) {
+    text = (await showCutOut(editor, cutOut)).text;
+  } else {
+    await editor.loadPicture(pngAddress(picture));
+    text = Promise.resolve(picture);
+  }
   await sleep(SETTLE_MS);
+  picture = await encodedText(text);
   await callHost('ShowMainWindow');
   await runAfterCaptureActions(picture);
   showToast(DONE);
+}
+
+/** The capture image text once encoded; without one the window comes back and it fails. */
+async function encodedText(text: Promise<string | null>): Promise<string> {
+  const encoded = await text;
+  if (encoded !== null) return encoded;
+  await showWindowQuietly();
+  throw new Error(NOT_ENCODED);
+}
+
+/** Runs the region overlay over `shot`, in the host's region mode when it has one. */
+async function chooseRegion(index: number, shot: string): Promise<RegionChoice> {
+  let entered = false;
+  if (hasHostOp('EnterRegionMode')) {
+    try {
+      await callHost('EnterRegionMode', index);
+      entered = true;
+    } catch (e) {
+      console.warn('полноэкранный режим выделения:', e);
+      await callHost('ShowMainWindow');
+    }
+  }
+  try {
+    return await selectRegion(shot);
+  } finally {
+    if (entered) {
+      try {
+        await callHost('ExitRegionMode');
+      } catch {
+        // Leaving the mode never fails on the host; a broken bridge changes nothing here.
+      }
+    }
+  }
+}
+
+/**
+ * Makes the cut-out the editor's picture as it is, held as pixels (no PNG round trip), then
+ * starts encoding it as PNG text through the program's encoder. The pixels are read before
+ * this returns, so the editor may release the canvas later without harm.
+ */
+async function showCutOut(editor: PageEditor, cutOut: HTMLCanvasElement): Promise<{ text: Promise<string | null> }> {
+  const address = holdPicture(cutOut);
+  try {
+    await editor.loadPicture(address);
+  } catch (e) {
+    releasePicture(address);
+    throw e;
+  }
+  const whole = { x: 0, y: 0, w: cutOut.width, h: cutOut.height };
+  const text = encodeCanvasPart({ canvas: cutOut, rect: whole }, PNG, hostOp('EncodePicture')).catch(() => null);
+  return { text };
 }

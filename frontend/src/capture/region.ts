@@ -1,5 +1,5 @@
 // The region overlay: shows the picture already taken over the whole page, lets the user
-// drag a rectangle and cuts that part out of the full-resolution picture.
+// drag a rectangle and cuts that part out of the full-resolution picture onto a canvas.
 import { byId, hideElement, showElement } from '../base/dom';
 import { cutPicture, decodeCapture } from '../picture/picture';
 import { fitRect, selectionInPicture, selectionRect, type Fit, type Point, type Rect } from './geometry';
@@ -8,11 +8,17 @@ export const DIM_COLOUR = 'rgba(15, 23, 42, 0.55)';
 export const OUTLINE_COLOUR = '#38bdf8';
 const OUTLINE_WIDTH = 2;
 
+/** The user's choice: the whole display, as it was shot. */
+export const WHOLE_DISPLAY = 'whole display';
+
+/** A cut-out (a canvas of its size), the whole display, or null for none. */
+export type RegionChoice = HTMLCanvasElement | typeof WHOLE_DISPLAY | null;
+
 /**
- * Runs the overlay once. Resolves with the cut-out, with `shot` itself (the whole display),
- * or with null (cancelled, or the picture did not decode).
+ * Runs the overlay once over the capture image text `shot`. Resolves with the cut-out, with
+ * WHOLE_DISPLAY, or with null (cancelled, or the picture did not decode).
  */
-export async function selectRegion(shot: string): Promise<string | null> {
+export async function selectRegion(shot: string): Promise<RegionChoice> {
   const img = await decodeCapture(shot);
   const overlay = byId('regionOverlay');
   const canvas = byId<HTMLCanvasElement>('regionCanvas');
@@ -73,11 +79,11 @@ export async function selectRegion(shot: string): Promise<string | null> {
     return { x: e.clientX - r.left, y: e.clientY - r.top };
   };
 
-  return new Promise<string | null>((resolve) => {
+  return new Promise<RegionChoice>((resolve) => {
     const listening = new AbortController();
     const { signal } = listening;
 
-    const finish = (result: string | null): void => {
+    const finish = (result: RegionChoice): void => {
       if (settled) return;
       settled = true;
       listening.abort();
@@ -119,7 +125,7 @@ export async function selectRegion(shot: string): Promise<string | null> {
       },
       { signal },
     );
-    canvas.addEventListener('dblclick', () => finish(shot), { signal });
+    canvas.addEventListener('dblclick', () => finish(WHOLE_DISPLAY), { signal });
     window.addEventListener(
       'keydown',
       (e) => {
@@ -129,7 +135,7 @@ export async function selectRegion(shot: string): Promise<string | null> {
         } else if (e.key === 'Enter') {
           e.preventDefault();
           const pic = inPicture();
-          finish(pic ? cutPicture(img, pic) : shot);
+          finish(pic ? cutPicture(img, pic) : WHOLE_DISPLAY);
         }
       },
       { capture: true, signal },

@@ -11,6 +11,7 @@ import {
   cloneShape, DEFAULT_EMOJI, type Box, type Brush, type Draft, type Point, type Shape,
 } from '../geometry/shapes';
 import { DocumentModel } from '../model/document';
+import type { PagePicture } from '../picture/picture';
 import { PointerMachine, type PointerHost, type PointerInput, type ScrollPort } from './pointer';
 import { isToolName, type ToolName } from './tools';
 
@@ -35,7 +36,10 @@ export interface Scene<P> {
 export interface Surface<P> {
   /** Shows the scene; false when there is nowhere to draw it (panels are then left alone). */
   show(scene: Scene<P>): boolean;
-  /** Cuts the shown picture down to `r` and returns the address of the rest, or null. */
+  /**
+   * The part `r` of the shown picture (shapes burnt in) as a picture of its own; returns its
+   * address, which `decode` resolves, or null when nothing is shown.
+   */
   cut(r: Box): string | null;
   /** Width of one line of a text shape as the surface draws it. */
   measure: MeasureText;
@@ -49,6 +53,11 @@ export interface EditorDeps<P> {
   /** Asks for the text of a new text shape; null when cancelled or blank. */
   askText(): Promise<string | null>;
   scroll: ScrollPort;
+  /**
+   * Called once for each address that neither the document nor any snapshot refers to any
+   * more, having been referred to; the page frees a picture it holds for it.
+   */
+  release?(address: string): void;
 }
 
 export interface EditorEvents {
@@ -80,6 +89,8 @@ export class Editor<P extends EditorPicture = EditorPicture> implements PointerH
   // Each restore starts a decode; only the latest one may take effect, so a slow decode of
   // an earlier undo never replaces the picture of a later one.
   private restoreTicket = 0;
+  /** Picture addresses the document and its snapshots referred to at the last check. */
+  private addressesInUse: string[] = [];
 
   constructor(private readonly deps: EditorDeps<P>) {
     this.pointer = new PointerMachine(this);
@@ -134,7 +145,26 @@ export class Editor<P extends EditorPicture = EditorPicture> implements PointerH
   /** Records the document as a snapshot and tells the history subscribers. */
   record(): void {
     this.document.record();
+    this.releaseUnused();
     this.emitHistory();
+  }
+
+  /**
+   * Tells `release` about the addresses dropped since the last check: a snapshot pushed off
+   * the history's end or cut off with the redo tail, a picture replaced. Recording is the
+   * only step that drops snapshots, and a new picture is always recorded, so it runs there.
+   */
+  private releaseUnused(): void {
+    const now = this.document.picturesInUse();
+    const before = this.addressesInUse;
+    this.addressesInUse = now;
+    if (!this.deps.release) return;
+    for (const a of before) if (!now.includes(a)) this.deps.release(a);
+  }
+
+  /** Releases a picture address the document never took (a cut that could not be shown). */
+  private releaseUntaken(address: string): void {
+    if (!this.document.picturesInUse().includes(address)) this.deps.release?.(address);
   }
 
   /** The end of an edit: snapshot, notify, redraw. */
@@ -307,8 +337,11 @@ export class Editor<P extends EditorPicture = EditorPicture> implements PointerH
         this.becomeDocument(img, address);
         this.emit('toast', 'Обрезка применена');
       },
-      // A PNG the surface itself just wrote decodes; should it not, the old document stays.
-      () => this.redraw(),
+      // The surface's own cut resolves; should it not, the old document stays.
+      () => {
+        this.releaseUntaken(address);
+        this.redraw();
+      },
     );
   }
 
@@ -322,5 +355,5 @@ export function createEditor<P extends EditorPicture>(deps: EditorDeps<P>): Edit
   return new Editor(deps);
 }
 
-/** The page's editor: pictures are decoded image elements. */
-export type PageEditor = Editor<HTMLImageElement>;
+/** The page's editor: pictures are decoded image elements or held canvases. */
+export type PageEditor = Editor<PagePicture>;

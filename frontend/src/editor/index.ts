@@ -6,7 +6,8 @@ import { byId } from '../base/dom';
 import { setStatus } from '../base/status';
 import { showToast } from '../base/toast';
 import { DEFAULT_COLOR, DEFAULT_SIZE, type Brush } from '../geometry/shapes';
-import { decodePicture } from '../picture/picture';
+import { releasePicture } from '../picture/held';
+import { resolvePicture, type PagePicture } from '../picture/picture';
 import { installCanvasInput } from './canvasInput';
 import { installContextMenu } from './contextMenu';
 import { createEditor, type PageEditor } from './editor';
@@ -63,9 +64,10 @@ function installUndoButtons(editor: PageEditor): void {
 
 /** Makes the page's editor and sets up everything around it; returns the editor. */
 export function installEditor(): PageEditor {
-  const editor = createEditor<HTMLImageElement>({
+  const editor = createEditor<PagePicture>({
     surface: canvasSurface,
-    decode: decodePicture,
+    decode: resolvePicture,
+    release: releasePicture,
     brush: pageBrush,
     askText,
     scroll: {

@@ -1,7 +1,8 @@
 // The page's editor surface: the #canvas element inside its scroll area. It shows the hint
 // while there is no picture and draws the document through the renderer otherwise.
 import { byId } from '../base/dom';
-import { cutCanvas } from '../picture/picture';
+import { holdPicture } from '../picture/held';
+import { cutCanvas, type PagePicture } from '../picture/picture';
 import { context2d, renderScene, textMeasurer } from '../render/render';
 import type { Scene, Surface } from './editor';
 import { clearScrollFill, editorCanvas } from './view';
@@ -10,8 +11,8 @@ import { clearScrollFill, editorCanvas } from './view';
 /** Width of one line of a text shape, measured on the editor canvas's context. */
 export const measureTextLine = textMeasurer(editorCanvas);
 
-export const canvasSurface: Surface<HTMLImageElement> = {
-  show(scene: Scene<HTMLImageElement>): boolean {
+export const canvasSurface: Surface<PagePicture> = {
+  show(scene: Scene<PagePicture>): boolean {
     const canvas = editorCanvas();
     const hint = byId('hint');
     if (!scene.picture) {
@@ -28,7 +29,8 @@ export const canvasSurface: Surface<HTMLImageElement> = {
     const canvas = editorCanvas();
     const ctx = canvas ? context2d(canvas) : null;
     if (!canvas || !ctx || canvas.width === 0) return null;
-    return cutCanvas(canvas, ctx, r);
+    // The cut is held as pixels: no image encoder runs, and decoding its address is instant.
+    return holdPicture(cutCanvas(ctx, r));
   },
   measure: measureTextLine,
 };

@@ -1,6 +1,8 @@
 // The editor without a browser, for tests: the real editor and pointer machine over a
-// surface that draws nothing. Pictures are addresses "test:WxH" decoded to their size; a
-// crop cuts to an address of the cut's size. Text is 10 picture pixels per character.
+// surface that draws nothing. Pictures are addresses "test:WxH" (optionally "#n") decoded to
+// their size; each crop cuts to a new address "test:WxH#n" of the cut's size, as the page
+// holds each cut under an address of its own. Released addresses are recorded. Text is 10
+// picture pixels per character.
 // Pointer helpers take picture points; the page position of a point is the point itself.
 import type { MeasureText } from '../geometry/shapeGeometry';
 import type { Box, Brush, Shape } from '../geometry/shapes';
@@ -12,7 +14,7 @@ export const testMeasure: MeasureText = (_s, line) => line.length * 10;
 
 /** The decoded form of a test address. */
 export function testPicture(src: string): Promise<EditorPicture> {
-  const m = /^test:(\d+)x(\d+)$/.exec(src);
+  const m = /^test:(\d+)x(\d+)(#\d+)?$/.exec(src);
   if (!m) return Promise.reject(new Error('undecodable picture'));
   return Promise.resolve({ naturalWidth: Number(m[1]), naturalHeight: Number(m[2]) });
 }
@@ -29,6 +31,12 @@ export class TestEditor {
   readonly textAnswers: Array<string | null> = [];
   /** Every crop rectangle cut, in picture pixels. */
   readonly cuts: Box[] = [];
+  /** Addresses of the cuts, in order. */
+  readonly cutAddresses: string[] = [];
+  /** When set, cuts come back as addresses that do not decode. */
+  undecodableCuts = false;
+  /** Every address the editor released, in order. */
+  readonly released: string[] = [];
   readonly statuses: string[] = [];
   readonly toasts: string[] = [];
   readonly scrollAt = { left: 0, top: 0 };
@@ -39,7 +47,10 @@ export class TestEditor {
         show: () => true,
         cut: (r) => {
           this.cuts.push(r);
-          return `test:${r.w}x${r.h}`;
+          const n = this.cuts.length;
+          const address = this.undecodableCuts ? `broken#${n}` : `test:${r.w}x${r.h}#${n}`;
+          this.cutAddresses.push(address);
+          return address;
         },
         measure: testMeasure,
       },
@@ -50,6 +61,7 @@ export class TestEditor {
         position: () => ({ ...this.scrollAt }),
         scrollTo: (left, top) => { this.scrollAt.left = left; this.scrollAt.top = top; },
       },
+      release: (address) => { this.released.push(address); },
     });
     this.editor.on('status', (t) => this.statuses.push(t));
     this.editor.on('toast', (t) => this.toasts.push(t));
@@ -115,6 +127,13 @@ export class TestEditor {
   redo(): Promise<void> {
     this.editor.redo();
     return this.settle();
+  }
+
+  /** Crops to the rectangle between two picture points and lets the cut show. */
+  async crop(from: [number, number], to: [number, number]): Promise<void> {
+    this.selectTool('crop');
+    await this.drag(from, to);
+    await this.settle();
   }
 
   /** Lets pending picture decodes (restores, crops) finish. */

@@ -74,6 +74,16 @@ export class DocumentModel<P> {
     this.stepCounter = 1;
   }
 
+  /**
+   * Every picture address the document or a snapshot refers to, each once: what a picture
+   * held for an address must stay alive for.
+   */
+  picturesInUse(): string[] {
+    const out = this.history.distinctBases();
+    if (this.baseSource && !out.includes(this.baseSource)) out.push(this.baseSource);
+    return out;
+  }
+
   get canUndo(): boolean { return this.history.position > 0; }
   get canRedo(): boolean { return this.history.position < this.history.length - 1; }
 }

@@ -1,7 +1,12 @@
 // Pictures as the page passes them around: the host hands over PNG bytes as base64 text
 // (a "capture image text"); the page shows and decodes them through data addresses, and
-// cuts parts out of decoded pictures and drawn canvases.
+// cuts parts out of decoded pictures and drawn canvases into canvases of their own, which
+// it holds under addresses of their own (held.ts) instead of encoding them.
 import type { Box } from '../geometry/shapes';
+import { heldPicture, isHeldAddress, type HeldPicture } from './held';
+
+/** A picture the page's editor shows: a decoded image or a held canvas. */
+export type PagePicture = HTMLImageElement | HeldPicture;
 
 export const PNG_ADDRESS_PREFIX = 'data:image/png;base64,';
 
@@ -29,28 +34,40 @@ export function decodePicture(src: string): Promise<HTMLImageElement> {
   });
 }
 
+/**
+ * The picture behind an address: a held canvas as it is, without decoding; any other
+ * address decoded. Rejects when it cannot be had.
+ */
+export function resolvePicture(src: string): Promise<PagePicture> {
+  if (!isHeldAddress(src)) return decodePicture(src);
+  const held = heldPicture(src);
+  return held ? Promise.resolve(held) : Promise.reject(new Error('picture no longer held'));
+}
+
 /** Decodes a capture image text; null when it does not decode. */
 export function decodeCapture(base64: string): Promise<HTMLImageElement | null> {
   return decodePicture(pngAddress(base64)).catch(() => null);
 }
 
-/** The capture image text of a part of a decoded picture, pixel for pixel. */
-export function cutPicture(img: CanvasImageSource, r: { x: number; y: number; width: number; height: number }): string {
+/** A part of a decoded picture, pixel for pixel, on a canvas of its own size. */
+export function cutPicture(img: CanvasImageSource, r: { x: number; y: number; width: number; height: number }): HTMLCanvasElement {
   const canvas = document.createElement('canvas');
   canvas.width = r.width;
   canvas.height = r.height;
   canvas.getContext('2d')?.drawImage(img, r.x, r.y, r.width, r.height, 0, 0, r.width, r.height);
-  return base64OfAddress(canvas.toDataURL('image/png'));
+  return canvas;
 }
 
 /**
- * Cuts a drawn canvas down to `r` in place and returns the PNG address of what is left.
- * Pixels beyond the canvas's edges read as transparent.
+ * The part `r` of a drawn canvas, copied onto a canvas of its own size; the drawn canvas is
+ * left as it is. Pixels beyond its edges read as transparent. The pixels are read and put
+ * back as RGBA, as the PNG route before it did, so a cut gives the same pixels it gave then.
  */
-export function cutCanvas(canvas: HTMLCanvasElement, ctx: CanvasRenderingContext2D, r: Box): string {
+export function cutCanvas(ctx: CanvasRenderingContext2D, r: Box): HTMLCanvasElement {
   const pixels = ctx.getImageData(r.x, r.y, r.w, r.h);
-  canvas.width = r.w;
-  canvas.height = r.h;
-  ctx.putImageData(pixels, 0, 0);
-  return canvas.toDataURL('image/png');
+  const out = document.createElement('canvas');
+  out.width = r.w;
+  out.height = r.h;
+  out.getContext('2d')?.putImageData(pixels, 0, 0);
+  return out;
 }

@@ -279,3 +279,97 @@ test.describe('region overlay', () => {
     expect(c.slice(-2)).toEqual(['EnterRegionMode(0)', 'ShowMainWindow']);
   });
 });
+
+test.describe('the cut-out', () => {
+  /** CaptureMonitor double: pixel (x, y) is rgb(x mod 256, y mod 256, 50), so every pixel tells where it came from. */
+  const xyCapture = `(i) => {
+    const w = 1440, h = 900;
+    const c = document.createElement('canvas');
+    c.width = w; c.height = h;
+    const g = c.getContext('2d');
+    const img = g.createImageData(w, h);
+    for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) img.data.set([x % 256, y % 256, 50, 255], (y * w + x) * 4);
+    g.putImageData(img, 0, 0);
+    return c.toDataURL('image/png').split(',')[1];
+  }`;
+
+  /**
+   * EncodePicture double: keeps what it was asked (size, type, and how many pixels differ
+   * from the display's at (100, 100) onward) in window.__encoded and answers a fixed text.
+   */
+  const encodeRecorder = `(pixels, w, h, mime, quality) => {
+    let wrong = 0;
+    for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) {
+      const i = (y * w + x) * 4;
+      if (pixels[i] !== (100 + x) % 256 || pixels[i + 1] !== (100 + y) % 256 || pixels[i + 2] !== 50 || pixels[i + 3] !== 255) wrong++;
+    }
+    window.__encoded = { w, h, mime, quality, length: pixels.length, wrong };
+    return 'the cut-out as PNG';
+  }`;
+
+  /** Pixels of the editor canvas that differ from the display's at (100, 100) onward. */
+  function wrongEditorPixels(page: Page): Promise<number> {
+    return page.evaluate(() => {
+      const c = document.getElementById('canvas') as HTMLCanvasElement;
+      const d = c.getContext('2d')!.getImageData(0, 0, c.width, c.height).data;
+      let wrong = 0;
+      for (let y = 0; y < c.height; y++) for (let x = 0; x < c.width; x++) {
+        const i = (y * c.width + x) * 4;
+        if (d[i] !== (100 + x) % 256 || d[i + 1] !== (100 + y) % 256 || d[i + 2] !== 50 || d[i + 3] !== 255) wrong++;
+      }
+      return wrong;
+    });
+  }
+
+  /** Names of the host calls (their arguments hold megabytes of pixels here). */
+  function callNames(page: Page): Promise<string[]> {
+    return page.evaluate(() => (window as unknown as { __hostCalls: Array<{ name: string }> }).__hostCalls.map((c) => c.name));
+  }
+
+  async function cutOut(page: Page, extra: Record<string, string>): Promise<void> {
+    const h = host([{ x: 0, y: 0, w: 1440, h: 900 }], { CaptureMonitor: xyCapture, ...extra });
+    for (const [name, src] of Object.entries(extra)) if (src === '') delete h.ops![name];
+    await openPage(page, h);
+    await page.click('#captureBtn');
+    await page.click('#modeRegionBtn');
+    await expect(page.locator('#regionOverlay')).not.toHaveClass(/hidden/);
+    // The 1440×900 display fills the 1440×900 page at scale 1: a 200×150 part at (100, 100).
+    await page.mouse.move(100, 100);
+    await page.mouse.down();
+    await page.mouse.move(300, 250, { steps: 3 });
+    await page.mouse.up();
+  }
+
+  test('the editor shows its pixels; the program encodes it as PNG, then the window comes back', async ({ page }) => {
+    await cutOut(page, { EncodePicture: encodeRecorder });
+    await waitDone(page);
+    expect(await editorSize(page)).toEqual([200, 150]);
+    expect(await wrongEditorPixels(page)).toBe(0);
+    expect(await page.evaluate(() => (window as unknown as { __encoded: unknown }).__encoded))
+      .toEqual({ w: 200, h: 150, mime: 'image/png', quality: 1, length: 200 * 150 * 4, wrong: 0 });
+    expect((await callNames(page)).slice(-3)).toEqual(['ExitRegionMode', 'EncodePicture', 'ShowMainWindow']);
+  });
+
+  for (const c of [
+    { name: 'the program\'s encoder fails', encoder: '() => Promise.reject("encoder broke")', calls: 1 },
+    { name: 'the program has no encoder', encoder: '', calls: 0 },
+  ]) {
+    test(`when ${c.name} the page encodes it and the capture completes`, async ({ page }) => {
+      await cutOut(page, { EncodePicture: c.encoder });
+      await waitDone(page);
+      expect(await editorSize(page)).toEqual([200, 150]);
+      expect(await wrongEditorPixels(page)).toBe(0);
+      expect((await callNames(page)).filter((n) => n === 'EncodePicture')).toHaveLength(c.calls);
+    });
+  }
+
+  test('the whole display is taken as shot, with nothing encoded', async ({ page }) => {
+    await openPage(page, host([{ x: 0, y: 0, w: 700, h: 500 }], { EncodePicture: encodeRecorder }));
+    await page.click('#captureBtn');
+    await page.click('#modeRegionBtn');
+    await page.mouse.dblclick(400, 300);
+    await waitDone(page);
+    expect(await editorSize(page)).toEqual([700, 500]);
+    expect(await callNames(page)).not.toContain('EncodePicture');
+  });
+});

@@ -1,6 +1,7 @@
 // Editing drawn shapes in the real page: move, resize, line ends, undo/redo, the context
 // menu, clearing, crop and loading a second picture.
-import { test, expect } from './page';
+import type { Page } from '@playwright/test';
+import { test, expect, openPage } from './page';
 import { canvasSize, click, drag, makePicture, near, openWithPicture, pixel, settle, tool, type RGBA } from './editor-helpers';
 
 const RED: RGBA = [255, 77, 79, 255];
@@ -197,6 +198,143 @@ test.describe('crop', () => {
       }
     });
   }
+});
+
+test.describe('crop pixels', () => {
+  // Whole-canvas reads and a PNG round trip per test: slower than the other page tests.
+  test.describe.configure({ timeout: 60_000 });
+
+  /**
+   * Loads a 400×300 picture whose every pixel differs, with alpha from 0 to 255 across it
+   * (semi-transparent pixels are where a copy could round differently), and draws a red
+   * rectangle over it.
+   */
+  async function openWithTranslucentPicture(page: Page): Promise<void> {
+    await openPage(page);
+    const b64 = await page.evaluate(() => {
+      const c = document.createElement('canvas');
+      c.width = 400; c.height = 300;
+      const g = c.getContext('2d')!;
+      const img = g.createImageData(400, 300);
+      for (let y = 0; y < 300; y++) {
+        for (let x = 0; x < 400; x++) {
+          const i = (y * 400 + x) * 4;
+          img.data.set([(x * 3) & 255, (y * 5) & 255, (x + y) & 255, (x * 7 + y) & 255], i);
+        }
+      }
+      g.putImageData(img, 0, 0);
+      return c.toDataURL('image/png').split(',')[1];
+    });
+    await page.setInputFiles('#uploadInput', { name: 'alpha.png', mimeType: 'image/png', buffer: Buffer.from(b64, 'base64') });
+    await expect(page.locator('#toast')).toHaveText('Файл загружен');
+    await settle(page);
+    await tool(page, 'rect');
+    await drag(page, [30, 20], [90, 50]);
+  }
+
+  // Pixels are kept and compared in the page (by name, in window.__pixels): a 400×300
+  // picture is 480 000 numbers, too many to pass back and forth on every poll.
+
+  /**
+   * Keeps under `name` the pixels the crop gave before it kept cuts as pixels: the part read
+   * from the editor canvas, put on a canvas, encoded as PNG, decoded and drawn again.
+   */
+  function keepPngRoutePixels(page: Page, name: string, r: { x: number; y: number; w: number; h: number }): Promise<void> {
+    return page.evaluate(async ([name, r]) => {
+      const src = document.getElementById('canvas') as HTMLCanvasElement;
+      const part = src.getContext('2d')!.getImageData(r.x, r.y, r.w, r.h);
+      const cut = document.createElement('canvas');
+      cut.width = r.w; cut.height = r.h;
+      cut.getContext('2d')!.putImageData(part, 0, 0);
+      const img = new Image();
+      img.src = cut.toDataURL('image/png');
+      await img.decode();
+      const out = document.createElement('canvas');
+      out.width = r.w; out.height = r.h;
+      const g = out.getContext('2d')!;
+      g.drawImage(img, 0, 0);
+      const w = window as unknown as { __pixels?: Record<string, Uint8ClampedArray> };
+      (w.__pixels ??= {})[name] = g.getImageData(0, 0, r.w, r.h).data;
+    }, [name, r] as const);
+  }
+
+  /** Keeps the editor canvas's pixels under `name`. */
+  function keepEditorPixels(page: Page, name: string): Promise<void> {
+    return page.evaluate((name) => {
+      const c = document.getElementById('canvas') as HTMLCanvasElement;
+      const w = window as unknown as { __pixels?: Record<string, Uint8ClampedArray> };
+      (w.__pixels ??= {})[name] = c.getContext('2d')!.getImageData(0, 0, c.width, c.height).data;
+    }, name);
+  }
+
+  /**
+   * How many bytes of the editor canvas differ from those kept under `name` (all of them
+   * when the sizes differ); a count reads better than a long diff when it fails.
+   */
+  function differing(page: Page, name: string): Promise<number> {
+    return page.evaluate((name) => {
+      const c = document.getElementById('canvas') as HTMLCanvasElement;
+      const got = c.getContext('2d')!.getImageData(0, 0, c.width, c.height).data;
+      const want = (window as unknown as { __pixels: Record<string, Uint8ClampedArray> }).__pixels[name];
+      if (got.length !== want.length) return Math.max(got.length, want.length);
+      let n = 0;
+      for (let i = 0; i < got.length; i++) if (got[i] !== want[i]) n++;
+      return n;
+    }, name);
+  }
+
+  /** Whether the editor canvas has pixels neither opaque nor fully transparent. */
+  function hasTranslucentPixels(page: Page): Promise<boolean> {
+    return page.evaluate(() => {
+      const c = document.getElementById('canvas') as HTMLCanvasElement;
+      const d = c.getContext('2d')!.getImageData(0, 0, c.width, c.height).data;
+      for (let i = 3; i < d.length; i += 4) if (d[i] > 0 && d[i] < 255) return true;
+      return false;
+    });
+  }
+
+  for (const c of [
+    { name: 'inside the picture, over the rectangle', from: [10.1, 10.1] as [number, number], to: [110.6, 60.6] as [number, number], r: { x: 10, y: 10, w: 100, h: 50 } },
+    { name: 'beyond the right edge', from: [350.1, 100.1] as [number, number], to: [430.6, 140.6] as [number, number], r: { x: 350, y: 100, w: 80, h: 40 } },
+  ]) {
+    test(`${c.name}: the same pixels as the PNG route gave`, async ({ page }) => {
+      await openWithTranslucentPicture(page);
+      await tool(page, 'crop');
+      await keepPngRoutePixels(page, 'png route', c.r);
+      await drag(page, c.from, c.to);
+      await expect.poll(() => canvasSize(page)).toEqual([c.r.w, c.r.h]);
+      // The fixture really has translucent pixels in the cut.
+      expect(await hasTranslucentPixels(page)).toBe(true);
+      expect(await differing(page, 'png route')).toBe(0);
+    });
+  }
+
+  test('undo and redo across two crops bring back each picture pixel for pixel', async ({ page }) => {
+    await openWithTranslucentPicture(page);
+    await tool(page, 'crop');
+    await keepPngRoutePixels(page, 'whole', { x: 0, y: 0, w: 400, h: 300 });
+    await keepPngRoutePixels(page, 'second from whole', { x: 30, y: 15, w: 40, h: 20 });
+    await drag(page, [10.1, 10.1], [110.6, 60.6]);
+    await expect.poll(() => canvasSize(page)).toEqual([100, 50]);
+    await keepEditorPixels(page, 'first');
+    await settle(page);
+    await tool(page, 'crop');
+    await drag(page, [20.1, 5.1], [60.6, 25.6]);
+    await expect.poll(() => canvasSize(page)).toEqual([40, 20]);
+    // A crop of a crop is the same part of the original.
+    expect(await differing(page, 'second from whole')).toBe(0);
+    await page.click('#undoBtn');
+    await expect.poll(() => canvasSize(page)).toEqual([100, 50]);
+    expect(await differing(page, 'first')).toBe(0);
+    await page.click('#undoBtn');
+    await expect.poll(() => canvasSize(page)).toEqual([400, 300]);
+    // Back on the loaded picture with the rectangle as a shape drawn over it again.
+    await expect.poll(() => differing(page, 'whole')).toBe(0);
+    await page.click('#redoBtn');
+    await page.click('#redoBtn');
+    await expect.poll(() => canvasSize(page)).toEqual([40, 20]);
+    expect(await differing(page, 'second from whole')).toBe(0);
+  });
 });
 
 test('a second picture: undo brings back the first with its shapes, redo the second', async ({ page }) => {
