@@ -278,9 +278,25 @@ class Desktop:
             _live.remove(self)
 
     # -- programs --
+    def program_copy(self, exe):
+        """build/<exe> as a copy in a folder of this desktop's own. The program keeps its settings
+        file and its history beside the executable when it can write there, so every desktop
+        starts from none and leaves the build folder as it was."""
+        folder = os.path.join(self.tmp, 'program')
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, exe)
+        if not os.path.exists(path):
+            source = os.path.join(build_dir(), exe)
+            try:
+                os.link(source, path)
+            except OSError:
+                shutil.copy2(source, path)
+        return path
+
     def start_program(self, exe='quorvane', args=(), debug=True, extra_env=None):
-        """Starts build/<exe> on this desktop; with debug, the page is reachable via .page."""
-        path = exe if os.path.isabs(exe) else os.path.join(build_dir(), exe)
+        """Starts a copy of build/<exe> (see program_copy) on this desktop, or `exe` itself when it
+        is an absolute path; with debug, the page is reachable via .page."""
+        path = exe if os.path.isabs(exe) else self.program_copy(exe)
         env = dict(self.env)
         port = free_port()
         if debug:

@@ -1,0 +1,1 @@
+quorvane_system_test(history_system_test.py History)
