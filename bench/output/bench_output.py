@@ -44,6 +44,11 @@ PRESS_UNTIL_TOAST = '''(async (key) => {
 })'''
 
 
+KEY_PRESS = ("document.dispatchEvent(new KeyboardEvent('keydown', { key, code: 'Key' + key.toUpperCase(),"
+             " ctrlKey: true, bubbles: true, cancelable: true }));")
+assert KEY_PRESS in PRESS_UNTIL_TOAST
+
+
 def mouse(page, kind, x, y):
     page.call('Input.dispatchMouseEvent', type=kind, x=x, y=y, button='left', buttons=1 if kind != 'mouseReleased' else 0,
               clickCount=1)
@@ -143,6 +148,22 @@ def time_region(desk, page, size):
     return statistics.median(times)
 
 
+def time_history_open(page):
+    """A kept capture (every capture above went to the history) until the editor shows it."""
+    items = "document.querySelectorAll('#historyList .history-item')"
+    times = []
+    for _ in range(RUNS):
+        page.evaluate("document.getElementById('historyBtn').click()")
+        wait_for(lambda: page.evaluate(f'{items}.length') > 0, 60, 0.02, 'the history listed')
+        page.evaluate("document.getElementById('canvas').width = 1")
+        click_first = PRESS_UNTIL_TOAST.replace(KEY_PRESS, f'{items}[0].click();')
+        ms, text = page.evaluate(f"({click_first})('')")
+        if text != 'Снимок из истории открыт':
+            raise RuntimeError(f'opening a kept shot failed: {text}')
+        times.append(ms)
+    return statistics.median(times)
+
+
 def libpng(picture):
     exe = os.path.join(build_dir(), 'bench', 'libpng_reference')
     out = subprocess.run([exe, picture, '--runs', str(RUNS)], capture_output=True, check=True, text=True).stdout
@@ -166,6 +187,7 @@ def main():
             save = time_save_dialog(desk, page)
             crop = time_crop(page)
             region = time_region(desk, page, size)
+            history = time_history_open(page)
             clip = subprocess.run(['xclip', '-selection', 'clipboard', '-o', '-t', 'image/png'], env=desk.env,
                                   capture_output=True, timeout=60).stdout
             # The reference encodes exactly the copied pixels: the screenshot with its shapes.
@@ -178,8 +200,8 @@ def main():
               f'   PNG {len(clip)} bytes, {len(clip) / ref["bytes"]:.3f} × libpng\'s size')
         print(f'  {"Ctrl+S → dialog asks for a name":42} {save:8.1f} ms   {save / ref["ms"]:.2f} × libpng')
         print(f'  {"crop of nine tenths → editor shows it":42} {crop:8.1f} ms   {crop / ref["ms"]:.2f} × libpng')
-        print(f'  {"full-size region cut-out → editor shows it":42} {region:8.1f} ms   {region / ref["ms"]:.2f} × libpng',
-              flush=True)
+        print(f'  {"full-size region cut-out → editor shows it":42} {region:8.1f} ms   {region / ref["ms"]:.2f} × libpng')
+        print(f'  {"history item clicked → editor shows the shot":42} {history:8.1f} ms', flush=True)
 
 
 if __name__ == '__main__':
