@@ -67,8 +67,9 @@ public:
     static constexpr const char* kParkedPath = "/__bridge/";
     // Texts are sent out of band from this length on. Measured here (bench/bridge), the page
     // turning a long text into bytes costs more than the channel's JSON for the whole text
-    // (15 MB: ~0.6-1.7 s out of band against ~0.3-0.9 s through the channel, 256 KB to 15 MB
-    // all slower), so by default texts stay on the channel; binary data always goes out of band.
+    // (15 MB: ~0.6-1.7 s out of band as a Blob, ~0.4 s as a WebSocket message, against
+    // ~0.3-0.9 s through the channel; 64 KB to 15 MB all slower), so by default texts stay on
+    // the channel; binary data always goes out of band.
     static constexpr qsizetype kTextUploadNever = qsizetype(1) << 53;
     static constexpr qsizetype kDefaultTextUploadMin = kTextUploadNever;
     // The largest argument the page may send out of band (an 8K picture's pixels).

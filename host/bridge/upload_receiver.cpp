@@ -9,7 +9,7 @@ UploadReceiver::~UploadReceiver() { abandon(); }
 
 void UploadReceiver::abandon() {
     if (state_ != State::Reading) return;
-    refuse(408, "request incomplete");
+    refuse(408, "request incomplete", ws::PolicyViolation);
 }
 
 UploadReceiver::State UploadReceiver::refuse(int status, const char* reason, quint16 closeCode) {

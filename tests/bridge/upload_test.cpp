@@ -594,17 +594,32 @@ TEST_F(UploadBridge, APageReloadDropsEverySlot) {
 }
 
 TEST(UploadServer, CutsOffASlowSender) {
-    UploadSlots pending;
-    UploadRules r = rules();
-    UploadServer server(pending, r);
-    server.setRequestTimeout(300);
-    const QString token = *pending.grant(10, UploadKind::Binary);
-    const QUrl address(server.baseAddress() + token);
-    QElapsedTimer t;
-    t.start();
-    // The head and half the body, then nothing more.
-    const QByteArray answer = exchange(address, request(token.toLatin1(), "01234").replace("Content-Length: 5", "Content-Length: 10"));
-    EXPECT_TRUE(answer.startsWith("HTTP/1.1 408 ")) << answer.constData();
-    EXPECT_LT(t.elapsed(), 3000);
-    EXPECT_EQ(pending.size(), 0u) << "the slot of a cut-off request is given up";
+    // The head and half the body, then nothing more: as a POST and as a WebSocket message.
+    struct Row {
+        const char* label;
+        std::function<QByteArray(const QByteArray& token)> make;
+        QByteArray answerStart, answerEnd;
+    };
+    const Row rows[] = {
+        {"POST", [](auto& t) { return request(t, "01234").replace("Content-Length: 5", "Content-Length: 10"); },
+         "HTTP/1.1 408 ", "\r\n\r\n"},
+        {"WebSocket", [](auto& t) { return opening(t) + frame(ws::Binary, "0123456789").chopped(5); },
+         "HTTP/1.1 101 ", ws::closeFrame(ws::PolicyViolation)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        UploadSlots pending;
+        UploadRules r = rules();
+        UploadServer server(pending, r);
+        server.setRequestTimeout(300);
+        const QString token = *pending.grant(10, UploadKind::Binary);
+        const QUrl address(server.baseAddress() + token);
+        QElapsedTimer t;
+        t.start();
+        const QByteArray answer = exchange(address, row.make(token.toLatin1()));
+        EXPECT_TRUE(answer.startsWith(row.answerStart)) << answer.constData();
+        EXPECT_TRUE(answer.endsWith(row.answerEnd));
+        EXPECT_LT(t.elapsed(), 3000);
+        EXPECT_EQ(pending.size(), 0u) << "the slot of a cut-off request is given up";
+    }
 }
