@@ -133,6 +133,26 @@ class EncodeFromPage(ProbeCase):
             with self.subTest(label):
                 self.assertEqual(self.page.settle(call), ('rejected', text))
 
+    def test_a_message_the_endpoint_refuses_rejects_the_call(self):
+        # The page's socket is made to send one byte more, or one less, than its slot was
+        # granted for; the endpoint closes with its code and the call is rejected with it.
+        rows = [('one byte too many', 1, 1009), ('one byte short', -1, 1008)]
+        for label, delta, code in rows:
+            with self.subTest(label):
+                got = self.page.settle(f'''(async () => {{
+                  const Real = window.WebSocket;
+                  window.WebSocket = function (url) {{
+                    window.WebSocket = Real;
+                    const s = new Real(url);
+                    const send = s.send.bind(s);
+                    s.send = (bytes) => send(new Uint8Array(bytes.byteLength + ({delta})));
+                    return s;
+                  }};
+                  return App.ProbeByteLength(new Uint8Array(1000));
+                }})()''')
+                self.assertEqual(got, ('rejected', f'bridge: the argument was refused (WebSocket close {code})'))
+        self.assertEqual(self.page.settle('App.ProbeByteLength(new Uint8Array(1000))'), ('ok', 1000))
+
     def test_texts_sent_out_of_band_arrive_intact(self):
         # Texts stay on the channel by default (it is quicker here); from a threshold on they
         # go out of band. Characters beyond ASCII and the BMP must survive either way.
