@@ -43,6 +43,9 @@ UploadReceiver::State UploadReceiver::feed(QByteArrayView bytes) {
         if (!size) return refuse(404, "unknown, used or expired token");
         token_ = p.head.token;
         if (!p.head.webSocketKey.isEmpty()) {
+            // The message's size is only known from its frames: the slot's size is checked
+            // against the limit instead (before the opening is answered).
+            if (*size > rules_.maxBodyBytes) return refuse(413, "body too large");
             webSocket_ = true;
             reply_ = ws::handshakeResponse(p.head.webSocketKey);
             expected_ = *size;

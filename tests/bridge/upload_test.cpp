@@ -275,6 +275,7 @@ TEST(UploadWebSocket, ReadsOnlyOneBinaryMessageOfTheGrantedSize) {
         quint16 closeCode;   // when refused after opening
         bool spends;
         std::function<QByteArray(const QByteArray& token)> make;
+        bool overLimit = false;  // the endpoint's limit is one byte below the slot's size
     };
     QByteArray body(70000, Qt::Uninitialized);  // past the 16-bit length form
     for (int i = 0; i < body.size(); ++i) body[i] = char(i * 7 + i / 251);
@@ -311,16 +312,16 @@ TEST(UploadWebSocket, ReadsOnlyOneBinaryMessageOfTheGrantedSize) {
         {"closed halfway", 400, ws::Normal, true,
          [&](auto& t) { return open(t) + frame(ws::Binary, body.first(10), false) + frame(ws::Close, QByteArray("\x03\xe8", 2)); }},
         {"ping", 400, ws::ProtocolError, true, [&](auto& t) { return open(t) + frame(ws::Ping, "x") + frame(ws::Binary, body); }},
+        {"slot larger than the endpoint's limit", 413, 0, true, [&](auto& t) { return open(t) + frame(ws::Binary, body); }, true},
     };
     for (qsizetype step : {qsizetype(0), qsizetype(40), qsizetype(4099), qsizetype(1)}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(::testing::Message() << row.label << ", pieces of " << step);
             UploadSlots pending;
             const QString token = *pending.grant(body.size(), UploadKind::Binary);
-            const UploadRules r = rules();
-            UploadRules big = r;
-            big.maxBodyBytes = 1 << 20;
-            UploadReceiver receiver(pending, big);
+            UploadRules r = rules();
+            r.maxBodyBytes = row.overLimit ? body.size() - 1 : body.size();
+            UploadReceiver receiver(pending, r);
             const auto state = feedAll(receiver, row.make(token.toLatin1()), step);
             const QByteArray reply = receiver.takeReply();
             if (row.status == 0) {
