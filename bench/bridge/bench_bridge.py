@@ -1,6 +1,7 @@
 """Bridge round-trip figures: results and arguments of 1 KB, 1 MB and 15 MB, through the
 plain channel and through the page's scheme (parked results); text arguments through the
-channel and out of band (the loopback endpoint), binary arguments, and EncodePicture of
+channel and out of band (the loopback endpoint), binary arguments over a WebSocket and as a
+POSTed Blob, and EncodePicture of
 screenshot-like canvases end to end from the page. Medians over repeated runs, measured in
 the page with performance.now(). Prints figures; never fails on a clock."""
 import os
@@ -34,15 +35,20 @@ MEASURE_JS = '''(async (n, runs, threshold, kind, threshold0) => {
 ARG_JS = '''(async (n, runs, kind, never, uploadMin0) => {
   const median = (a) => a.sort((x, y) => x - y)[Math.floor(a.length / 2)];
   if (kind === 'binary') {
+    // The program's way (one WebSocket message) and a POSTed Blob, alternately.
     const arg = new Uint8Array(n).fill(7);
-    const times = [];
+    const times = {websocket: [], blob: []};
     for (let i = 0; i < runs; i++) {
-      const t = performance.now();
-      const size = await App.ProbeByteLength(arg);
-      times.push(performance.now() - t);
-      if (size !== n) throw new Error('wrong size ' + size);
+      for (const [path, on] of [['websocket', true], ['blob', false]]) {
+        await App.ProbeSetUploadOverWebSocket(on);
+        const t = performance.now();
+        const size = await App.ProbeByteLength(arg);
+        times[path].push(performance.now() - t);
+        if (size !== n) throw new Error('wrong size ' + size);
+      }
     }
-    return median(times);
+    await App.ProbeSetUploadOverWebSocket(true);
+    return [median(times.websocket), median(times.blob)];
   }
   const arg = 'A'.repeat(n);
   const times = {channel: [], oob: []};
@@ -106,7 +112,7 @@ DEFAULT = 128 * 1024  # the program's own threshold, put back after each measure
 TEXT_UPLOAD_MIN = 1 << 53  # the program's own text threshold (Bridge::kDefaultTextUploadMin)
 TEXT_SIZES = [('64 KB', 64 * 1024, 9), ('256 KB', 256 * 1024, 9), ('1 MB', 1 << 20, 7), ('4 MB', 4 << 20, 7),
               ('15 MB', 15 << 20, 7)]
-BINARY_SIZES = [('8 MB', 1920 * 1080 * 4, 5), ('33 MB', 3840 * 2160 * 4, 5)]
+BINARY_SIZES = [('8 MB', 1920 * 1080 * 4, 9), ('33 MB', 3840 * 2160 * 4, 9)]
 PICTURES = [(1920, 1080, 5), (3840, 2160, 3)]
 
 
@@ -144,9 +150,12 @@ def main():
         print(f'out of band faster from: {faster_from or "no size measured"}. The program sends texts out of band:'
               f' {setting} (Bridge::kDefaultTextUploadMin); binary data always goes out of band.')
         print()
-        print('binary argument (Uint8Array), median ms, always out of band')
+        print('binary argument (Uint8Array), median ms, always out of band: one WebSocket message (the'
+              ' program\'s way) and a POSTed Blob')
+        print(f"{'size':>8} {'WebSocket':>10} {'Blob POST':>10} {'ws/blob':>8}")
         for label, n, runs in BINARY_SIZES:
-            print(f'{label:>8} {arg_median(n, runs, "binary"):9.1f}', flush=True)
+            websocket, blob = arg_median(n, runs, 'binary')
+            print(f'{label:>8} {websocket:10.1f} {blob:10.1f} {websocket / blob:8.3f}', flush=True)
 
         print()
         print('EncodePicture of a screenshot-like canvas from the page, median ms (getImageData apart;'

@@ -56,6 +56,9 @@ class Bridge : public QObject {
     // Texts of this length (in UTF-16 units) and longer leave the page out of band, as binary
     // data always does. The page script reads it from here.
     Q_PROPERTY(double textUploadMin READ textUploadMin NOTIFY textUploadMinChanged)
+    // How the page sends them: as one WebSocket message (true, the default: about twice as
+    // fast for picture-sized data, bench/bridge) or as a POST of a Blob.
+    Q_PROPERTY(bool uploadOverWebSocket READ uploadOverWebSocket NOTIFY uploadOverWebSocketChanged)
 public:
     // Results whose JSON is larger than this travel through the page's scheme; below about
     // 110 KB the channel is the quicker way (bench/bridge).
@@ -64,8 +67,9 @@ public:
     static constexpr const char* kParkedPath = "/__bridge/";
     // Texts are sent out of band from this length on. Measured here (bench/bridge), the page
     // turning a long text into bytes costs more than the channel's JSON for the whole text
-    // (15 MB: ~0.6-1.7 s out of band against ~0.3-0.9 s through the channel, 256 KB to 15 MB
-    // all slower), so by default texts stay on the channel; binary data always goes out of band.
+    // (15 MB: ~0.6-1.7 s out of band as a Blob, ~0.4 s as a WebSocket message, against
+    // ~0.3-0.9 s through the channel; 64 KB to 15 MB all slower), so by default texts stay on
+    // the channel; binary data always goes out of band.
     static constexpr qsizetype kTextUploadNever = qsizetype(1) << 53;
     static constexpr qsizetype kDefaultTextUploadMin = kTextUploadNever;
     // The largest argument the page may send out of band (an 8K picture's pixels).
@@ -79,10 +83,12 @@ public:
     void setParkThreshold(qsizetype bytes) { parkThreshold_.store(bytes); }
     qsizetype parkThreshold() const { return parkThreshold_.load(); }
     void setTextUploadMin(qsizetype chars);
+    void setUploadOverWebSocket(bool on);
     // The page's origin ("scheme://host"), the only one the upload endpoint accepts requests
     // from. Set before the page loads.
     void setPageOrigin(QByteArray origin) { pageOrigin_ = std::move(origin); }
     double textUploadMin() const { return double(textUploadMin_); }
+    bool uploadOverWebSocket() const { return uploadOverWebSocket_; }
 
     // The slots of arguments on their way (for tests).
     UploadSlots& uploadSlots() { return uploads_; }
@@ -110,6 +116,7 @@ signals:
     void settled(double id, int outcome, const QVariant& value);
     void hostEvent(const QString& name);
     void textUploadMinChanged();
+    void uploadOverWebSocketChanged();
 
 private:
     Dispatcher& dispatcher_;
@@ -118,6 +125,7 @@ private:
     std::atomic<qsizetype> parkThreshold_{kDefaultParkThreshold};
     std::atomic<quint64> generation_{0};
     qsizetype textUploadMin_ = kDefaultTextUploadMin;
+    bool uploadOverWebSocket_ = true;
     QByteArray pageOrigin_;
     UploadSlots uploads_;
     UploadServer* uploadServer_ = nullptr;  // made on the first grant

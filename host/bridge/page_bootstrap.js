@@ -78,23 +78,51 @@ function goesOutOfBand(b, value) {
   return isBinary(value) || (typeof value === 'string' && value.length >= b.textUploadMin);
 }
 
-// The body goes as a Blob (a text as its UTF-8): Chromium streams a Blob to the network
-// several times faster than it copies an ArrayBuffer body (1.8 s against 0.5 s for 33 MB,
-// bench/bridge). No type, so no Content-Type header and no CORS preflight.
-async function sendOutOfBand(b, value) {
-  const text = typeof value === 'string';
-  const body = new Blob([value]);
-  const slot = await new Promise((resolve) => b.grantUpload(body.size, text, resolve));
-  if (!slot || slot.error) throw (slot && slot.error) || 'bridge: no slot for the argument';
+// The bytes go to the endpoint as one binary WebSocket message: Chromium sends that about
+// twice as fast as it posts the same bytes as a Blob (33 MB: ~0.25 s against ~0.5 s), and a
+// Blob body is in turn several times faster than an ArrayBuffer one (bench/bridge). The host
+// closes with 1000 once the whole message arrived, with another code when it refused it.
+function sendOverWebSocket(address, bytes) {
+  return new Promise((resolve, reject) => {
+    let socket;
+    try {
+      socket = new WebSocket(address.replace(/^http:/, 'ws:'));
+    } catch (e) {
+      reject('bridge: the argument could not be sent: ' + e);
+      return;
+    }
+    socket.binaryType = 'arraybuffer';
+    socket.onopen = () => socket.send(bytes);
+    socket.onclose = (e) => {
+      if (e.code === 1000) resolve();
+      else reject('bridge: the argument was refused (WebSocket close ' + e.code + ')');
+    };
+  });
+}
+
+// The other way, kept to compare with: a POST of a Blob. No type, so no Content-Type header
+// and no CORS preflight.
+async function postBlob(address, body) {
   let response;
   try {
-    response = await fetch(slot.address, {
+    response = await fetch(address, {
       method: 'POST', body, cache: 'no-store', credentials: 'omit', referrerPolicy: 'no-referrer',
     });
   } catch (e) {
     throw 'bridge: the argument could not be sent: ' + e;
   }
   if (response.status !== 204) throw 'bridge: the argument was refused (HTTP ' + response.status + ')';
+}
+
+// A text goes as its UTF-8.
+async function sendOutOfBand(b, value) {
+  const text = typeof value === 'string';
+  const overWebSocket = b.uploadOverWebSocket;
+  const body = overWebSocket ? (text ? new TextEncoder().encode(value) : value) : new Blob([value]);
+  const size = overWebSocket ? body.byteLength : body.size;
+  const slot = await new Promise((resolve) => b.grantUpload(size, text, resolve));
+  if (!slot || slot.error) throw (slot && slot.error) || 'bridge: no slot for the argument';
+  await (overWebSocket ? sendOverWebSocket(slot.address, body) : postBlob(slot.address, body));
   return { [UPLOAD_KEY]: slot.token };
 }
 

@@ -1,5 +1,7 @@
 #include "bridge/upload_request.h"
 
+#include "bridge/upload_websocket.h"
+
 #include <QList>
 
 namespace quorvane {
@@ -28,6 +30,31 @@ QByteArrayView trimmed(QByteArrayView v) {
 }
 
 bool sameName(QByteArrayView a, const char* b) { return a.compare(QByteArrayView(b), Qt::CaseInsensitive) == 0; }
+
+// Whether a comma-separated header value lists `item` (any letter case).
+bool listsItem(QByteArrayView value, const char* item) {
+    while (!value.isEmpty()) {
+        const qsizetype comma = value.indexOf(',');
+        if (sameName(trimmed(comma < 0 ? value : value.first(comma)), item)) return true;
+        value = comma < 0 ? QByteArrayView() : value.sliced(comma + 1);
+    }
+    return false;
+}
+
+HeadParse webSocketHead(QByteArrayView token, QByteArrayView connection, QByteArrayView version, int keys,
+                        QByteArrayView key, int lengths, qsizetype headBytes) {
+    const auto refuse = [&token](int status, const char* reason) { return refused(status, reason, token); };
+    if (!listsItem(connection, "upgrade")) return refuse(400, "WebSocket opening without Connection: Upgrade");
+    if (version != QByteArrayView("13")) return refuse(426, "unsupported WebSocket version");
+    if (keys != 1 || !ws::isKeyShaped(key)) return refuse(400, "malformed Sec-WebSocket-Key");
+    if (lengths != 0) return refuse(400, "a WebSocket opening carries no body");
+    HeadParse p;
+    p.state = HeadParse::State::Ready;
+    p.head.token = token.toByteArray();
+    p.head.webSocketKey = key.toByteArray();
+    p.head.headBytes = headBytes;
+    return p;
+}
 
 }  // namespace
 
@@ -64,12 +91,12 @@ HeadParse parseUploadHead(QByteArrayView received, const UploadRules& rules) {
     const auto refuse = [&token](int status, const char* reason) { return refused(status, reason, token); };
     if (parts[2] != QByteArrayView("HTTP/1.1") && parts[2] != QByteArrayView("HTTP/1.0"))
         return refuse(505, "unsupported HTTP version");
-    if (parts[0] != QByteArrayView("POST")) return refuse(405, "method not allowed");
-    if (token.isEmpty()) return refuse(404, "unknown path");
+    const bool post = parts[0] == QByteArrayView("POST");
+    if (!post && parts[0] != QByteArrayView("GET")) return refuse(405, "method not allowed");
 
     // Headers: the ones that matter exactly once; framing other than Content-Length refused.
-    int origins = 0, lengths = 0;
-    QByteArrayView origin, length;
+    int origins = 0, lengths = 0, keys = 0;
+    QByteArrayView origin, length, upgrade, connection, version, key;
     QByteArrayView rest = lineEnd < head.size() ? head.sliced(lineEnd + 2) : QByteArrayView();
     while (!rest.isEmpty()) {
         qsizetype eol = rest.indexOf(QByteArrayView("\r\n"));
@@ -87,9 +114,23 @@ HeadParse parseUploadHead(QByteArrayView received, const UploadRules& rules) {
             length = value;
         } else if (sameName(name, "Transfer-Encoding")) {
             return refuse(400, "only a Content-Length body is accepted");
+        } else if (sameName(name, "Upgrade")) {
+            upgrade = value;
+        } else if (sameName(name, "Connection")) {
+            connection = value;
+        } else if (sameName(name, "Sec-WebSocket-Version")) {
+            version = value;
+        } else if (sameName(name, "Sec-WebSocket-Key")) {
+            ++keys;
+            key = value;
         }
     }
+    // A GET is only the opening of a WebSocket the body then comes through.
+    if (!post && !sameName(upgrade, "websocket")) return refuse(405, "method not allowed");
+    if (token.isEmpty()) return refuse(404, "unknown path");
     if (origins != 1 || origin != QByteArrayView(rules.origin)) return refuse(403, "wrong origin");
+    if (!post) return webSocketHead(token, connection, version, keys, key, lengths, end + 4);
+
     if (lengths == 0) return refuse(411, "Content-Length missing");
     if (lengths > 1 || !isDigits(length)) return refuse(400, "malformed Content-Length");
     // Longer than 15 digits is already far past any limit; checked first so the number fits.

@@ -19,11 +19,14 @@ struct UploadRules {
 struct Refusal {
     int status = 400;
     QByteArray reason;
+    // Once a WebSocket is open the answer is a close frame with this code instead (0: not open).
+    quint16 closeCode = 0;
 };
 
 struct UploadHead {
     QByteArray token;
-    qint64 contentLength = 0;
+    qint64 contentLength = 0;    // a POST's body
+    QByteArray webSocketKey;     // a WebSocket opening's Sec-WebSocket-Key; empty for a POST
     qsizetype headBytes = 0;  // the body starts here
 };
 
@@ -37,7 +40,9 @@ struct HeadParse {
 // Reads the head of `received` (everything the connection sent so far): Incomplete until the
 // blank line after the headers has arrived, then Ready or Refused. Only
 // `POST <prefix><token>` with an Origin equal to the page's, one plain decimal Content-Length
-// within the limit and no other framing is Ready; the token itself is checked by the caller.
+// within the limit and no other framing is Ready; so is `GET <prefix><token>` opening a
+// WebSocket (version 13, one well-formed key, no body) with that Origin. The token itself is
+// checked by the caller.
 HeadParse parseUploadHead(QByteArrayView received, const UploadRules& rules);
 
 // Whether `token` has the form the slots hand out (32 lowercase hex digits).

@@ -23,6 +23,7 @@ const char* reasonPhrase(int status) {
     case 410: return "Gone";
     case 411: return "Length Required";
     case 413: return "Content Too Large";
+    case 426: return "Upgrade Required";
     case 431: return "Request Header Fields Too Large";
     case 503: return "Service Unavailable";
     case 505: return "HTTP Version Not Supported";
@@ -87,22 +88,28 @@ void UploadServer::serve(QTcpSocket* socket) {
     auto* deadline = new QTimer(socket);
     deadline->setSingleShot(true);
 
-    // Answers once, then closes; the receiver gives its slot up unless the body arrived.
-    auto finish = [this, socket, receiver, deadline](int status) {
+    // Answers once (a status, or a close frame once a WebSocket is open), then closes; the
+    // receiver gives its slot up unless the body arrived.
+    auto finish = [this, socket, receiver, deadline] {
         deadline->stop();
         disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
-        socket->write(uploadResponse(status, rules_.origin));
+        socket->write(receiver->takeReply());
+        const bool done = receiver->state() == UploadReceiver::State::Done;
+        if (receiver->webSocket())
+            socket->write(ws::closeFrame(done ? quint16(ws::Normal) : receiver->refusal().closeCode));
+        else
+            socket->write(uploadResponse(done ? 204 : receiver->refusal().status, rules_.origin));
         socket->disconnectFromHost();
         slotsChanged();
     };
     connect(socket, &QTcpSocket::readyRead, this, [socket, receiver, finish] {
         const UploadReceiver::State state = receiver->feed(socket->readAll());
-        if (state == UploadReceiver::State::Done) finish(204);
-        else if (state == UploadReceiver::State::Refused) finish(receiver->refusal().status);
+        if (state == UploadReceiver::State::Reading) socket->write(receiver->takeReply());
+        else finish();
     });
     connect(deadline, &QTimer::timeout, this, [receiver, finish] {
         receiver->abandon();
-        finish(408);
+        finish();
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket, receiver] {
         receiver->abandon();

@@ -1,8 +1,9 @@
 #pragma once
 // The loopback endpoint the page posts large call arguments to. It listens on 127.0.0.1 only,
 // on a port the system picks, from the first time an address is asked for; until then
-// nothing listens. Each connection carries one request (see UploadReceiver), is answered and
-// closed; a sender slower than the time-out is cut off. GUI thread.
+// nothing listens. Each connection carries one request (see UploadReceiver): a POST, or a
+// WebSocket opening followed by one binary message; it is answered and closed; a sender
+// slower than the time-out is cut off. GUI thread.
 #include "bridge/upload_request.h"
 #include "bridge/upload_slots.h"
 

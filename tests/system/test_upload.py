@@ -1,10 +1,12 @@
 """Large call arguments sent out of band, in the real program: pixels from the page encoded by
-the host (EncodePicture with a typed array), and the loopback endpoint refusing anything
-that does not come from the page with a slot it was granted."""
+the host (EncodePicture with a typed array) over a WebSocket (the program's way) and as a
+POSTed Blob, and the loopback endpoint refusing anything that does not come from the page
+with a slot it was granted."""
 import base64
 import hashlib
 import http.client
 import os
+import socket
 import subprocess
 import unittest
 
@@ -70,13 +72,29 @@ class ProbeCase(unittest.TestCase):
 
 class EncodeFromPage(ProbeCase):
     def test_png_of_page_pixels_decodes_to_exactly_them(self):
+        # Through each way the page can send the pixels; the counts show which one was taken.
         w, h = 97, 61
-        status, encoded = self.page.settle(
-            f'App.EncodePicture(({PIXELS_JS})({w}, {h}), {w}, {h}, "image/png", 1)')
-        self.assertEqual(status, 'ok', encoded)
-        raw, dw, dh = decode_rgba(base64.b64decode(encoded, validate=True), 'png')
-        self.assertEqual((dw, dh), (w, h))
-        self.assertEqual(raw, pixels(w, h), 'every pixel, alpha included')
+        for over_websocket in (True, False):
+            with self.subTest(over_websocket=over_websocket):
+                out = self.page.evaluate(f'''(async () => {{
+                  await App.ProbeSetUploadOverWebSocket({str(over_websocket).lower()});
+                  const realFetch = window.fetch, RealSocket = window.WebSocket;
+                  const used = {{fetch: 0, websocket: 0}};
+                  window.fetch = (...a) => {{ used.fetch++; return realFetch(...a); }};
+                  window.WebSocket = function (...a) {{ used.websocket++; return new RealSocket(...a); }};
+                  try {{
+                    const png = await App.EncodePicture(({PIXELS_JS})({w}, {h}), {w}, {h}, "image/png", 1);
+                    return {{png, used}};
+                  }} finally {{
+                    window.fetch = realFetch; window.WebSocket = RealSocket;
+                    await App.ProbeSetUploadOverWebSocket(true);
+                  }}
+                }})()''')
+                self.assertEqual(out['used'], {'fetch': 0, 'websocket': 1} if over_websocket
+                                 else {'fetch': 1, 'websocket': 0})
+                raw, dw, dh = decode_rgba(base64.b64decode(out['png'], validate=True), 'png')
+                self.assertEqual((dw, dh), (w, h))
+                self.assertEqual(raw, pixels(w, h), 'every pixel, alpha included')
 
     def test_a_canvas_screenshot_round_trips_and_lossy_formats_decode(self):
         # A full-HD canvas with content, read back as ImageData (Uint8ClampedArray), as the
@@ -115,13 +133,33 @@ class EncodeFromPage(ProbeCase):
             with self.subTest(label):
                 self.assertEqual(self.page.settle(call), ('rejected', text))
 
+    def test_a_message_the_endpoint_refuses_rejects_the_call(self):
+        # The page's socket is made to send one byte more, or one less, than its slot was
+        # granted for; the endpoint closes with its code and the call is rejected with it.
+        rows = [('one byte too many', 1, 1009), ('one byte short', -1, 1008)]
+        for label, delta, code in rows:
+            with self.subTest(label):
+                got = self.page.settle(f'''(async () => {{
+                  const Real = window.WebSocket;
+                  window.WebSocket = function (url) {{
+                    window.WebSocket = Real;
+                    const s = new Real(url);
+                    const send = s.send.bind(s);
+                    s.send = (bytes) => send(new Uint8Array(bytes.byteLength + ({delta})));
+                    return s;
+                  }};
+                  return App.ProbeByteLength(new Uint8Array(1000));
+                }})()''')
+                self.assertEqual(got, ('rejected', f'bridge: the argument was refused (WebSocket close {code})'))
+        self.assertEqual(self.page.settle('App.ProbeByteLength(new Uint8Array(1000))'), ('ok', 1000))
+
     def test_texts_sent_out_of_band_arrive_intact(self):
         # Texts stay on the channel by default (it is quicker here); from a threshold on they
         # go out of band. Characters beyond ASCII and the BMP must survive either way.
         got = self.page.evaluate('''(async () => {
-          const real = window.fetch;
+          const Real = window.WebSocket;
           let sent = 0;
-          window.fetch = (...a) => { sent++; return real(...a); };
+          window.WebSocket = function (...a) { sent++; return new Real(...a); };
           const s = 'é'.repeat(300000) + '📷' + 'x'.repeat(1000);
           let hash = 0;
           for (let i = 0; i < s.length; i++) hash = (hash * 31 + s.charCodeAt(i)) % 1000000007;
@@ -132,7 +170,7 @@ class EncodeFromPage(ProbeCase):
             const r = await App.ProbeMeasure(s);
             out.push([r.size === s.length, r.name === 'measure:' + hash, sent]);
           }
-          window.fetch = real;
+          window.WebSocket = Real;
           await App.ProbeSetTextUploadMin(2 ** 53);
           return out;
         })()''')
@@ -152,6 +190,20 @@ class OutsideRequests(ProbeCase):
         conn.close()
         return r.status, closed
 
+    def open_websocket(self, port, path, origin='quorvane://app'):
+        """The HTTP status answering a WebSocket opening (101 when it opens)."""
+        with socket.create_connection(('127.0.0.1', port), timeout=10) as s:
+            s.sendall((f'GET {path} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nConnection: Upgrade\r\n'
+                       f'Upgrade: websocket\r\nOrigin: {origin}\r\nSec-WebSocket-Version: 13\r\n'
+                       'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n').encode())
+            answer = b''
+            while b'\r\n' not in answer:
+                chunk = s.recv(4096)
+                if not chunk:
+                    break
+                answer += chunk
+        return int(answer.split(b' ')[1])
+
     def test_only_the_page_with_a_granted_slot_gets_through(self):
         pid = self.app.proc.pid
         debug = {p for _, p in listening_ports(pid)}
@@ -159,15 +211,15 @@ class OutsideRequests(ProbeCase):
         # The page's send is intercepted once so the test learns a real slot's address
         # without using it; the call then fails and the slot stays unused.
         address = self.page.evaluate('''(async () => {
-          const real = window.fetch;
+          const Real = window.WebSocket;
           let seen = null;
-          window.fetch = (url, init) => { seen = url; window.fetch = real; return Promise.reject(new TypeError('held')); };
+          window.WebSocket = function (url) { seen = url; window.WebSocket = Real; throw new TypeError('held'); };
           const r = await App.EncodePicture(new Uint8Array(4), 1, 1, 'image/png', 1).catch((e) => e);
           return [seen, r];
         })()''')
         url, rejection = address
         self.assertEqual(rejection, 'bridge: the argument could not be sent: TypeError: held')
-        self.assertTrue(url.startswith('http://127.0.0.1:'), url)
+        self.assertTrue(url.startswith('ws://127.0.0.1:'), url)
         port = int(url.split(':')[2].split('/')[0])
         path = '/' + url.split('/', 3)[3]
 
@@ -177,16 +229,21 @@ class OutsideRequests(ProbeCase):
 
         prefix = path.rsplit('/', 1)[0] + '/'
         rows = [
-            ('no token', prefix, 'quorvane://app', 404),
-            ('made-up token', prefix + '0' * 32, 'quorvane://app', 404),
-            ('other path', '/', 'quorvane://app', 404),
-            ('another site with the real token', path, 'https://example.com', 403),
+            ('no token', 'post', prefix, 'quorvane://app', 404),
+            ('made-up token', 'post', prefix + '0' * 32, 'quorvane://app', 404),
+            ('made-up token, WebSocket', 'websocket', prefix + '0' * 32, 'quorvane://app', 404),
+            ('other path', 'post', '/', 'quorvane://app', 404),
+            ('another site with the real token, WebSocket', 'websocket', path, 'https://example.com', 403),
             # Presented once, even by a refused request, the token is used up.
-            ('the page\'s origin after that', path, 'quorvane://app', 404),
+            ('the page\'s origin after that, WebSocket', 'websocket', path, 'quorvane://app', 404),
+            ('the page\'s origin after that', 'post', path, 'quorvane://app', 404),
         ]
-        for label, p, origin, status in rows:
+        for label, how, p, origin, status in rows:
             with self.subTest(label):
-                self.assertEqual(self.post(port, p, origin=origin), (status, True))
+                if how == 'post':
+                    self.assertEqual(self.post(port, p, origin=origin), (status, True))
+                else:
+                    self.assertEqual(self.open_websocket(port, p, origin=origin), status)
         # The page still sends arguments through fresh slots.
         self.assertEqual(self.page.settle('App.EncodePicture(new Uint8Array(4), 1, 1, "image/jpeg", 1).then((s) => s.length > 0)'),
                          ('ok', True))
