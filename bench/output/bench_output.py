@@ -129,8 +129,10 @@ def time_region(desk, page, size):
     width, height = (int(v) for v in size.split('x'))
     times = []
     for _ in range(RUNS):
-        # A smaller picture first, so the cut-out's arrival shows as a change of size.
+        # A smaller picture first, so the cut-out's arrival shows as a change of size; no
+        # message left from the run before, so the end of this capture is its own.
         page.evaluate("document.getElementById('canvas').width = 1")
+        page.evaluate("document.getElementById('toast').textContent = ''")
         page.evaluate("document.getElementById('captureBtn').click()")
         wait_for(lambda: page.evaluate(
             "!document.getElementById('captureModeModal').classList.contains('hidden')"), 30, 0.05, 'the mode chooser')
