@@ -1,14 +1,11 @@
 #include "bridge/result_store.h"
 
-#include <QRandomGenerator>
+#include "bridge/token.h"
 
 namespace quorvane {
 
 QString ResultStore::park(platform::BigBuffer body, QByteArray mimeType) {
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    QString token;
-    for (quint32 w : words) token += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
+    const QString token = bridge_token::random();
 
     std::lock_guard lock(mutex_);
     const auto now = now_();
@@ -33,10 +30,7 @@ void ResultStore::expire() {
 }
 
 void ResultStore::expireLocked(Clock::time_point now) {
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        if (now - it->second.at > timeout_) it = entries_.erase(it);
-        else ++it;
-    }
+    bridge_token::dropExpired(entries_, now, timeout_);
 }
 
 void ResultStore::clear() {

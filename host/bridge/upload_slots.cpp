@@ -1,16 +1,13 @@
 #include "bridge/upload_slots.h"
 
-#include <QRandomGenerator>
+#include "bridge/token.h"
 
 #include <algorithm>
 
 namespace quorvane {
 
 std::optional<QString> UploadSlots::grant(qint64 size, UploadKind kind) {
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    QString token;
-    for (quint32 w : words) token += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
+    const QString token = bridge_token::random();
 
     std::lock_guard lock(mutex_);
     const auto now = now_();
@@ -71,10 +68,7 @@ std::optional<std::chrono::milliseconds> UploadSlots::expire() {
 void UploadSlots::expireLocked(Clock::time_point now) {
     // A Receiving slot is bounded by its connection's own time-out; it is dropped here too in
     // case the connection outlives it.
-    for (auto it = slots_.begin(); it != slots_.end();) {
-        if (now - it->second.at > timeout_) it = slots_.erase(it);
-        else ++it;
-    }
+    bridge_token::dropExpired(slots_, now, timeout_);
 }
 
 void UploadSlots::clear() {

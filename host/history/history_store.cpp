@@ -1,7 +1,7 @@
 #include "history/history_store.h"
 
 #include "history/history_folder.h"
-#include "history/pending_file.h"
+#include "platform/pending_file.h"
 #include "image/base64.h"
 #include "platform/folder_probe.h"
 
@@ -136,7 +136,7 @@ Result<QString> HistoryStore::AddHistoryShot(QString pngBase64) {
     if (!folder.ok()) return folder.error();
     // The shot is written under a name of its own and then moved to the first free shot
     // name, so additions in the same second (or at the same instant) each keep their own.
-    Result<PendingFile> pending = PendingFile::write(*folder, shot, true);
+    Result<platform::PendingFile> pending = platform::PendingFile::write(*folder, shot, true);
     if (!pending.ok()) return Error::wrap(QStringLiteral("записать снимок"), pending.error());
     Result<QString> placed = pending.value().placeUnder(shotStem(clock_()), QStringLiteral(".png"));
     if (!placed.ok()) return Error::wrap(QStringLiteral("записать снимок"), placed.error());

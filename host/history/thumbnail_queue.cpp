@@ -1,7 +1,7 @@
 #include "history/thumbnail_queue.h"
 
 #include "history/history_folder.h"
-#include "history/pending_file.h"
+#include "platform/pending_file.h"
 #include "history/thumbnail.h"
 
 #include <QDir>
@@ -15,7 +15,7 @@ bool writeHistoryThumb(const QString& folder, const QString& name, const QByteAr
     const QByteArray png = makeThumbnail(shot);
     if (png.isEmpty()) return false;
     // Written whole and then renamed, so a listing reading it meanwhile never gets a part.
-    Result<PendingFile> pending = PendingFile::write(thumbFolder(folder), png, false);
+    Result<platform::PendingFile> pending = platform::PendingFile::write(thumbFolder(folder), png, false);
     if (!pending.ok()) return false;
     const QString target = thumbPath(folder, name);
     if (!pending.value().replace(target).ok()) return false;

@@ -2,7 +2,7 @@
 // free names.
 #include "history/history_fixtures.h"
 #include "history/history_folder.h"
-#include "history/pending_file.h"
+#include "platform/pending_file.h"
 #include "output/fakes.h"
 #include "platform/folder_probe.h"
 
@@ -12,6 +12,7 @@
 
 using namespace quorvane;
 using namespace quorvane::history;
+using quorvane::platform::PendingFile;
 using namespace quorvane::testing;
 
 namespace {

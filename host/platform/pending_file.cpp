@@ -1,4 +1,4 @@
-#include "history/pending_file.h"
+#include "platform/pending_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace quorvane::history {
+namespace quorvane::platform {
 namespace {
 
 Error systemError(int code) { return Error(QString::fromLocal8Bit(std::strerror(code))); }
@@ -104,4 +104,4 @@ Status PendingFile::replace(const QString& path) {
     return {};
 }
 
-}  // namespace quorvane::history
+}  // namespace quorvane::platform

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace quorvane::history {
+namespace quorvane::platform {
 
 class PendingFile {
 public:
@@ -42,4 +42,4 @@ private:
     QString path_;  // empty once the file has its final name
 };
 
-}  // namespace quorvane::history
+}  // namespace quorvane::platform
