@@ -14,6 +14,7 @@ first free one is taken.
 import atexit
 import json
 import os
+import unittest
 import shutil
 import signal
 import socket
@@ -113,6 +114,13 @@ class Program:
 
     def viewable(self):
         return self.desktop.map_state(self.window()) == 'IsViewable'
+
+    def other_windows(self):
+        """The program's viewable windows other than the main one (dialogs, message boxes)."""
+        main = self.window()
+        found = self.desktop.run('xdotool', 'search', '--pid', str(self.proc.pid), '--onlyvisible', '--name', '.',
+                                 check=False).stdout.split()
+        return [w for w in found if w != main]
 
     def wait_exit(self, timeout=15):
         try:
@@ -396,3 +404,21 @@ def send_client_message(display, wid, message, data):
         x.XFlush(dpy)
     finally:
         x.XCloseDisplay(dpy)
+
+
+class ProbeCase(unittest.TestCase):
+    """Tests sharing one desktop with the probe program (the program plus probe operations)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desk = Desktop().__enter__()
+        try:
+            cls.app = cls.desk.start_program('quorvane_probe')
+            cls.page = cls.app.page
+        except BaseException:
+            cls.desk.close()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desk.close()

@@ -60,17 +60,10 @@ class History(unittest.TestCase):
             self.assertEqual(seen, [list(pattern[(y * 1920 + x) * 3:(y * 1920 + x) * 3 + 3]) for x, y in points])
 
             # Clear, confirming with "Да" (the default answer is "Нет").
-            main = app.window()
-
-            def boxes():
-                found = desk.run('xdotool', 'search', '--pid', str(app.proc.pid), '--onlyvisible', '--name', '.',
-                                 check=False).stdout.split()
-                return [w for w in found if w != main]
-
             page.evaluate("document.getElementById('historyBtn').click()")
             wait_for(lambda: page.evaluate(f'{ITEMS}.length') == 2, 20, 0.1, 'the panel again')
             page.evaluate("void setTimeout(() => document.getElementById('historyClear').click(), 0)")
-            wait_for(boxes, 15, 0.1, 'the confirmation box')
+            wait_for(app.other_windows, 15, 0.1, 'the confirmation box')
             time.sleep(0.5)  # the box takes the keyboard focus once mapped
             desk.xdotool('key', 'shift+Tab')
             desk.xdotool('key', 'space')

@@ -30,15 +30,22 @@ def dialog_window(desk):
     return ids[0] if ids else None
 
 
+def captured_display(desk, seed):
+    """The program with a capture of a painted 1920×1080 display in its editor, the window
+    back on screen; returns the display's RGB bytes and the program."""
+    pattern = paint_root(desk, 1920, 1080, seed=seed)
+    app = desk.start_program()
+    wait_for(app.viewable, 20, what='the window on screen')
+    capture_into_editor(app.page)
+    wait_for(app.viewable, 10, what='the window back')
+    return pattern, app
+
+
 class Copy(unittest.TestCase):
     def test_ctrl_c_offers_the_picture_and_the_file_to_other_programs(self):
         with Desktop(screen='1920x1080') as desk:
-            pattern = paint_root(desk, 1920, 1080, seed=21)
-            app = desk.start_program()
+            pattern, app = captured_display(desk, seed=21)
             page = app.page
-            wait_for(app.viewable, 20, what='the window on screen')
-            capture_into_editor(page)
-            wait_for(app.viewable, 10, what='the window back')
 
             press(desk, app.window(), 'ctrl+c')
             wait_for(lambda: page.evaluate(TOAST) == COPIED, 30, 0.1, 'the copy toast')
@@ -66,14 +73,10 @@ class Copy(unittest.TestCase):
 class Save(unittest.TestCase):
     def test_ctrl_s_writes_the_typed_path_and_a_cancel_writes_nothing(self):
         with Desktop(screen='1920x1080') as desk:
-            pattern = paint_root(desk, 1920, 1080, seed=22)
-            app = desk.start_program()
+            pattern, app = captured_display(desk, seed=22)
             page = app.page
-            wait_for(app.viewable, 20, what='the window on screen')
-            capture_into_editor(page)
-            wait_for(app.viewable, 10, what='the window back')
             wid = app.window()
-            page.evaluate(f"document.getElementById('toast').textContent = ''")
+            page.evaluate("document.getElementById('toast').textContent = ''")
 
             with self.subTest('cancelled'):
                 press(desk, wid, 'ctrl+s')

@@ -2,7 +2,7 @@
 events, driven against the probe program (the real App plus a few probe operations)."""
 import unittest
 
-from harness import Desktop, wait_for
+from harness import ProbeCase, wait_for
 
 # The probe's deterministic text, rebuilt in the page for comparison.
 PROBE_TEXT_JS = '''(n) => {
@@ -11,22 +11,6 @@ PROBE_TEXT_JS = '''(n) => {
   for (let i = 0; i < n; i++) parts.push(a[(i * 7 + Math.floor(i / 64)) % 64]);
   return parts.join('');
 }'''
-
-
-class ProbeCase(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desk = Desktop().__enter__()
-        try:
-            cls.app = cls.desk.start_program('quorvane_probe')
-            cls.page = cls.app.page
-        except BaseException:
-            cls.desk.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desk.close()
 
 
 class Results(ProbeCase):

@@ -14,11 +14,6 @@ class ConfirmBox(unittest.TestCase):
             main = app.window()
             wait_for(app.viewable, 30, what='the window on screen')
 
-            def boxes():
-                found = desk.run('xdotool', 'search', '--pid', str(app.proc.pid), '--onlyvisible', '--name', '.',
-                                 check=False).stdout.split()
-                return [w for w in found if w != main]
-
             answers = [
                 # how the user answers, the keys pressed, what confirm() returns
                 ('Escape', ['Escape'], False),
@@ -30,13 +25,13 @@ class ConfirmBox(unittest.TestCase):
                     # confirm() blocks the page until answered: ask from a timer, read the answer after.
                     app.page.evaluate("window.__answer = 'pending'; "
                                       f"void setTimeout(() => {{ window.__answer = confirm({QUESTION!r}); }}, 0)")
-                    box = wait_for(boxes, 15, 0.1, 'the confirmation box')[0]
+                    box = wait_for(app.other_windows, 15, 0.1, 'the confirmation box')[0]
                     self.assertIn('= "Quorvane"', desk.prop(box, 'WM_NAME'))
                     self.assertEqual(int(desk.prop(box, 'WM_TRANSIENT_FOR').split('#')[-1], 16), int(main, 0))
                     time.sleep(0.5)  # the box takes the keyboard focus once mapped
                     for key in keys:
                         desk.xdotool('key', key)
-                    wait_for(lambda: not boxes(), 10, 0.1, 'the box closed')
+                    wait_for(lambda: not app.other_windows(), 10, 0.1, 'the box closed')
                     self.assertIs(app.page.evaluate('window.__answer'), want)
             app.page.evaluate(QUIT_SOON)
             self.assertEqual(app.wait_exit(), 0)

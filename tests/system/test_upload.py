@@ -10,7 +10,7 @@ import socket
 import subprocess
 import unittest
 
-from harness import Desktop
+from harness import ProbeCase
 
 # Deterministic RGBA pixels with every alpha level; the same formula in Python and the page.
 PIXELS_JS = '''(w, h) => {
@@ -52,22 +52,6 @@ def listening_ports(pid):
                     addr, port = cols[1].split(':')
                     out.add((addr, int(port, 16)))
     return out
-
-
-class ProbeCase(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desk = Desktop().__enter__()
-        try:
-            cls.app = cls.desk.start_program('quorvane_probe')
-            cls.page = cls.app.page
-        except BaseException:
-            cls.desk.close()
-            raise
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desk.close()
 
 
 class EncodeFromPage(ProbeCase):
