@@ -8,6 +8,7 @@
 #include "platform/desktop.h"
 #include "platform/display.h"
 #include "shell/page_scheme.h"
+#include "shell/scene_backend.h"
 #include "shell/web_shell.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromLatin1(kProductName));
     QApplication::setApplicationVersion(QString::fromLatin1(kVersion));
     QApplication::setWindowIcon(programIcon());
+    applySceneBackend();
 
     platform::Desktop desktop = platform::makeDesktop();
     App app(desktop);

@@ -25,9 +25,8 @@ pids+=($!)
 eval "$(dbus-launch --sh-syntax)"
 pids+=("$DBUS_SESSION_BUS_PID")
 
-# Xvfb has no GPU: through its software OpenGL the web view often never shows the page it
-# rendered, Qt Quick's software renderer always does.
-QT_QUICK_BACKEND=software "$exe" &
+# The program itself picks Qt Quick's software renderer on Xvfb's software OpenGL.
+"$exe" &
 app=$!
 pids+=("$app")
 echo "No display found: the program runs on the virtual display $display."

@@ -3,11 +3,13 @@
 #include "bridge/upload_server.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QUrl>
 
 #include <cmath>
+#include <functional>
 
 namespace quorvane {
 
@@ -87,6 +89,36 @@ void Bridge::sendEvent(const QString& name) {
 
 namespace {
 
+// Answers go to the GUI thread ahead of the events already waiting there (among them the web
+// view's requests for its next frame), so an answer never queues behind painting asked for
+// before it.
+class AheadEvent final : public QEvent {
+public:
+    explicit AheadEvent(std::function<void()> work) : QEvent(kind()), work(std::move(work)) {}
+    static QEvent::Type kind() {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    std::function<void()> work;
+};
+
+class AheadPort final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    void customEvent(QEvent* event) override {
+        if (event->type() == AheadEvent::kind()) static_cast<AheadEvent*>(event)->work();
+    }
+};
+
+// One port for the application's life, made on the GUI thread by the first bridge.
+QObject* aheadPort() {
+    static QPointer<AheadPort> port;
+    if (!port) port = new AheadPort(qApp);
+    return port;
+}
+
 struct Settlement {
     Outcome outcome;
     QVariant value;
@@ -133,13 +165,14 @@ void Bridge::call(double id, const QString& name, const QJsonArray& args) {
     const qsizetype threshold = parkThreshold_.load();
     ResultStore* store = &store_;  // outlives the bridge and every call (owned by the shell)
     QPointer<Bridge> self(this);
-    auto done = [self, store, threshold, id, generation](Result<Reply> result) {
+    QObject* port = aheadPort();
+    auto done = [self, store, port, threshold, id, generation](Result<Reply> result) {
         // Runs on the pool thread (or at once for an unknown name): the parking and its
         // serialisation happen here, off the GUI thread.
         Settlement s = settle(std::move(result), *store, threshold);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, store, id, generation, s = std::move(s)] {
+        QCoreApplication::postEvent(
+            port,
+            new AheadEvent([self, store, id, generation, s = std::move(s)] {
                 const bool parked = s.outcome == Outcome::ParkedText || s.outcome == Outcome::ParkedJson;
                 if (!self || generation != self->generation_.load()) {
                     // The page that asked is gone; nothing may stay parked for it.
@@ -147,8 +180,8 @@ void Bridge::call(double id, const QString& name, const QJsonArray& args) {
                     return;
                 }
                 emit self->settled(id, int(s.outcome), s.value);
-            },
-            Qt::QueuedConnection);
+            }),
+            Qt::HighEventPriority);
     };
     Result<CallArgs> resolved = resolveUploads(args, uploads_);
     if (!resolved.ok()) {

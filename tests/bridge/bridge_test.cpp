@@ -159,6 +159,23 @@ TEST_F(BridgeTest, ASlowCallDoesNotHoldUpFastOnes) {
     collect(bridge, slow - int(got.size()) + 1, 5000);  // let the slow ones end
 }
 
+TEST_F(BridgeTest, AnAnswerGoesAheadOfWorkAlreadyWaitingOnTheGuiThread) {
+    // The web view's frame requests wait on the GUI thread like these; an answer that arrives
+    // behind them must not wait for them to be drawn.
+    std::vector<QString> order;
+    auto c = QObject::connect(&bridge, &Bridge::settled, [&](double, int, const QVariant&) { order.push_back("answer"); });
+    bridge.call(1, "Sleep", QJsonArray{0});
+    for (int i = 0; i < 5; ++i)
+        QMetaObject::invokeMethod(qApp, [&] { order.push_back("frame"); }, Qt::QueuedConnection);
+    std::this_thread::sleep_for(300ms);  // the answer is posted meanwhile, after the frames
+    QElapsedTimer t;
+    t.start();
+    while (order.size() < 6 && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QObject::disconnect(c);
+    ASSERT_EQ(order.size(), 6u);
+    EXPECT_EQ(order.front(), "answer");
+}
+
 TEST_F(BridgeTest, ResultsForAPageThatWentAwayAreDropped) {
     bridge.setParkThreshold(100);
     bridge.call(1, "Text", QJsonArray{1000});

@@ -309,9 +309,6 @@ class Desktop:
         port = free_port()
         if debug:
             env['QTWEBENGINE_REMOTE_DEBUGGING'] = f'127.0.0.1:{port}'
-        # Xvfb's software OpenGL often leaves the web view blank; Qt Quick's software
-        # renderer shows the page reliably (screenshots of tests are then meaningful).
-        env.setdefault('QT_QUICK_BACKEND', 'software')
         env.update(extra_env or {})
         base = os.path.join(self.tmp, f'{os.path.basename(path)}-{len(self.procs)}')
         with open(base + '.out', 'wb') as out, open(base + '.err', 'wb') as err:

@@ -9,6 +9,8 @@ export interface PageActions {
   /** Keeps a capture image text in the history; returns at once, never fails. */
   addToHistory(picture: string): void;
   startCapture(): Promise<void>;
+  /** A capture is in the editor and the window is back: the copy button draws the eye. */
+  captureShown(): void;
   /** The tool a Ctrl+digit press names, or null. */
   toolFromShortcut(event: KeyboardEvent): string | null;
   selectTool(tool: string): void;
@@ -30,6 +32,7 @@ export const actions: PageActions = {
   copyToClipboard: noop,
   addToHistory: noop,
   startCapture: async () => {},
+  captureShown: noop,
   toolFromShortcut: () => null,
   selectTool: noop,
   fillShortcutLabels: noop,

@@ -6,6 +6,7 @@ import type { PageEditor } from '../editor';
 import { encodeCanvasPart, PNG } from '../picture/encode';
 import { holdPicture, releasePicture } from '../picture/held';
 import { pngAddress } from '../picture/picture';
+import { actions } from '../base/actions';
 import { setStatus } from '../base/status';
 import { showToast } from '../base/toast';
 import { runAfterCaptureActions } from './after';
@@ -121,6 +122,7 @@ export async function completeCapture(editor: PageEditor, index: number, shot = 
   await sleep(SETTLE_MS);
   picture = await encodedText(text);
   await callHost('ShowMainWindow');
+  actions.captureShown();
   await runAfterCaptureActions(picture);
   showToast(DONE);
 }

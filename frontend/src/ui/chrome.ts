@@ -3,6 +3,7 @@
 import { callHost, minimiseWindow, onHostEvent, requestQuit, toggleMaximise } from '../host/bridge';
 import { actions } from '../base/actions';
 import { on } from '../base/dom';
+import { playAboutMotion } from './motion';
 
 function aboutModal(): HTMLElement | null {
   return document.getElementById('aboutModal');
@@ -10,6 +11,7 @@ function aboutModal(): HTMLElement | null {
 
 export function showAbout(): void {
   aboutModal()?.classList.remove('hidden');
+  playAboutMotion();
 }
 
 export function hideAbout(): void {

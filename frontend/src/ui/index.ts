@@ -1,6 +1,7 @@
 // The page shell: window chrome, status line, toasts, routers, settings, start-up.
 import { actions } from '../base/actions';
 import { installChrome } from './chrome';
+import { installMotion } from './motion';
 import { routeKey } from './keyRouter';
 import { pageMouseRouterDeps, routeMouseDown } from './mouseRouter';
 import { setStatus, STATUS_READY } from '../base/status';
@@ -33,6 +34,7 @@ function installMouseRouter(): void {
 /** Sets up the shell's handlers and host-event subscriptions; runs before initPage. */
 export function installShell(): void {
   installChrome();
+  installMotion();
   installSettingsDialog();
   installHotkeyField(() => settings.hotkey);
   installKeyRouter();
