@@ -14,6 +14,7 @@ OperationTable appOperations(App& app) {
         operation("CanCloseWindow", app, &App::CanCloseWindow),
         operation("CaptureActiveWindow", u.capture, &Capture::CaptureActiveWindow),
         operation("CaptureMonitor", u.capture, &Capture::CaptureMonitor),
+        operation("ChooseSaveFile", u.imageSaver, &ImageSaver::ChooseSaveFile),
         operation("ClearHistory", u.history, &HistoryStore::ClearHistory),
         operation("CopyClipboardPNGFileAndImage", u.clipboardCopy, &ClipboardCopy::CopyClipboardPNGFileAndImage),
         operation("EncodePicture", u.pictureEncoder, &PictureEncoder::EncodePicture),
@@ -30,6 +31,7 @@ OperationTable appOperations(App& app) {
         operation("SaveSettingsJSON", u.settings, &SettingsFile::SaveSettingsJSON),
         operation("SetCaptureHotkey", u.captureHotkey, &CaptureHotkey::SetCaptureHotkey),
         operation("ShowMainWindow", app, &App::ShowMainWindow),
+        operation("WriteSaveFile", u.imageSaver, &ImageSaver::WriteSaveFile),
     };
 }
 

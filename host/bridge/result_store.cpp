@@ -1,11 +1,11 @@
 #include "bridge/result_store.h"
 
-#include "bridge/token.h"
+#include "base/token.h"
 
 namespace quorvane {
 
 QString ResultStore::park(platform::BigBuffer body, QByteArray mimeType) {
-    const QString token = bridge_token::random();
+    const QString token = tokens::random();
 
     std::lock_guard lock(mutex_);
     const auto now = now_();
@@ -30,7 +30,7 @@ void ResultStore::expire() {
 }
 
 void ResultStore::expireLocked(Clock::time_point now) {
-    bridge_token::dropExpired(entries_, now, timeout_);
+    tokens::dropExpired(entries_, now, timeout_);
 }
 
 void ResultStore::clear() {

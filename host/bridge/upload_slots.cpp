@@ -1,13 +1,13 @@
 #include "bridge/upload_slots.h"
 
-#include "bridge/token.h"
+#include "base/token.h"
 
 #include <algorithm>
 
 namespace quorvane {
 
 std::optional<QString> UploadSlots::grant(qint64 size, UploadKind kind) {
-    const QString token = bridge_token::random();
+    const QString token = tokens::random();
 
     std::lock_guard lock(mutex_);
     const auto now = now_();
@@ -68,7 +68,7 @@ std::optional<std::chrono::milliseconds> UploadSlots::expire() {
 void UploadSlots::expireLocked(Clock::time_point now) {
     // A Receiving slot is bounded by its connection's own time-out; it is dropped here too in
     // case the connection outlives it.
-    bridge_token::dropExpired(slots_, now, timeout_);
+    tokens::dropExpired(slots_, now, timeout_);
 }
 
 void UploadSlots::clear() {

@@ -1,5 +1,6 @@
 #include "output/image_saver.h"
 
+#include "base/token.h"
 #include "image/base64.h"
 #include "shell/shell_link.h"
 
@@ -26,14 +27,44 @@ platform::SaveDialogOptions ImageSaver::dialogOptions(const QString& suggestedNa
     return o;
 }
 
-Result<QString> ImageSaver::SaveImage(QString imageBase64, QString suggestedName) {
+Result<QString> ImageSaver::choosePath(const QString& suggestedName) {
     if (!shell_.get()) return Error(QStringLiteral("runtime context not initialized"));
-
     Result<QString> chosen = dialog_.choosePath(dialogOptions(suggestedName));
     if (!chosen.ok()) return Error::wrap(QStringLiteral("save dialog failed"), chosen.error());
-    const QString path = chosen.value();
-    if (path.isEmpty()) return QString();
+    return chosen;
+}
 
+Result<QString> ImageSaver::SaveImage(QString imageBase64, QString suggestedName) {
+    Result<QString> chosen = choosePath(suggestedName);
+    if (!chosen.ok() || chosen.value().isEmpty()) return chosen;
+    return writeFile(chosen.value(), std::move(imageBase64));
+}
+
+Result<QString> ImageSaver::ChooseSaveFile(QString suggestedName) {
+    Result<QString> chosen = choosePath(suggestedName);
+    if (!chosen.ok() || chosen.value().isEmpty()) return chosen;
+    const QString ticket = tokens::random();
+    std::lock_guard lock(mutex_);
+    const Clock::time_point now = now_();
+    tokens::dropExpired(chosen_, now, kTicketLife);
+    chosen_[ticket] = Chosen{chosen.value(), now};
+    return ticket;
+}
+
+Result<QString> ImageSaver::WriteSaveFile(QString ticket, QString imageBase64) {
+    QString path;
+    {
+        std::lock_guard lock(mutex_);
+        tokens::dropExpired(chosen_, now_(), kTicketLife);
+        const auto it = chosen_.find(ticket);
+        if (it == chosen_.end()) return Error(QStringLiteral("no file was chosen for this save (the ticket is unknown, used or expired)"));
+        path = it->second.path;
+        chosen_.erase(it);
+    }
+    return writeFile(path, std::move(imageBase64));
+}
+
+Result<QString> ImageSaver::writeFile(const QString& path, QString imageBase64) {
     // The text is only needed as bytes; drop it as soon as it is decoded (it can be large).
     const QByteArray text = std::exchange(imageBase64, QString()).toLatin1();
     image::Base64Decoded decoded = image::base64DecodeStrict(std::string_view(text.constData(), text.size()));

@@ -23,7 +23,8 @@ struct Saving : ::testing::Test {
     FakeShell shell;
     ShellLink link;
     FakeSaveDialog dialog;
-    ImageSaver saver{dialog, link};
+    ImageSaver::Clock::time_point clock{};
+    ImageSaver saver{dialog, link, [this] { return clock; }};
     // Not a PNG on purpose: the bytes are written as they are, whatever they hold.
     const QByteArray bytes = QByteArray("RIFF\0\0\0\0WEBPVP8 \xff\xfe", 18) + QByteArray(3000, '\x5a');
 
@@ -144,3 +145,64 @@ TEST_F(Saving, AFailedWriteLeavesTheEarlierFileIntact) {
 }
 
 }  // namespace
+
+// The dialog first, the bytes later: a ticket stands for the chosen file, once.
+TEST_F(Saving, AChosenFileIsWrittenOnceThroughItsTicket) {
+    const QString path = at(QStringLiteral("later/shot.png"));
+    dialog.answer = path;
+    const Result<QString> ticket = saver.ChooseSaveFile(QStringLiteral("shot.png"));
+    ASSERT_TRUE(ticket.ok()) << ticket.error().text().toStdString();
+    ASSERT_EQ(ticket.value().size(), 32) << "an unguessable token, not the path";
+    EXPECT_FALSE(ticket.value().contains(QStringLiteral("shot")));
+    EXPECT_FALSE(QFileInfo::exists(path)) << "choosing writes nothing";
+    ASSERT_EQ(dialog.shown.size(), 1u);
+    EXPECT_EQ(dialog.shown[0].title, QStringLiteral("Сохранить скриншот"));
+
+    const Result<QString> written = saver.WriteSaveFile(ticket.value(), base64(bytes));
+    ASSERT_TRUE(written.ok()) << written.error().text().toStdString();
+    EXPECT_EQ(written.value(), path);
+    EXPECT_EQ(readAll(path), bytes);
+
+    const Result<QString> again = saver.WriteSaveFile(ticket.value(), base64(QByteArray("other")));
+    ASSERT_FALSE(again.ok()) << "a ticket is used once";
+    EXPECT_EQ(readAll(path), bytes);
+}
+
+TEST_F(Saving, TicketsThatWereNeverGivenCancelledOrExpiredWriteNothing) {
+    dialog.answer = QString();
+    const Result<QString> cancelled = saver.ChooseSaveFile({});
+    ASSERT_TRUE(cancelled.ok());
+    EXPECT_TRUE(cancelled.value().isEmpty()) << "a cancelled dialog gives no ticket";
+
+    dialog.answer = at(QStringLiteral("late.png"));
+    const Result<QString> ticket = saver.ChooseSaveFile({});
+    ASSERT_TRUE(ticket.ok());
+    clock += ImageSaver::kTicketLife + std::chrono::seconds(1);
+    for (const QString& t : {ticket.value(), QStringLiteral("0123456789abcdef0123456789abcdef"), QString()}) {
+        const Result<QString> r = saver.WriteSaveFile(t, base64(bytes));
+        ASSERT_FALSE(r.ok()) << t.toStdString();
+        EXPECT_TRUE(r.error().text().startsWith(QStringLiteral("no file was chosen for this save")));
+    }
+    EXPECT_TRUE(QDir(dir.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+}
+
+TEST_F(Saving, TheTwoStepsFailLikeTheOneStepSave) {
+    ShellLink unset;
+    ImageSaver early(dialog, unset);
+    const Result<QString> before = early.ChooseSaveFile({});
+    ASSERT_FALSE(before.ok());
+    EXPECT_EQ(before.error().text(), QStringLiteral("runtime context not initialized"));
+
+    dialog.answer = Error(QStringLiteral("the program's window is not available"));
+    const Result<QString> refused = saver.ChooseSaveFile({});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(), QStringLiteral("save dialog failed: the program's window is not available"));
+
+    dialog.answer = at(QStringLiteral("x.png"));
+    const Result<QString> ticket = saver.ChooseSaveFile({});
+    ASSERT_TRUE(ticket.ok());
+    const Result<QString> bad = saver.WriteSaveFile(ticket.value(), QStringLiteral("QUJD\r\nQQ=="));
+    ASSERT_FALSE(bad.ok());
+    EXPECT_TRUE(bad.error().text().startsWith(QStringLiteral("decode image failed: "))) << bad.error().text().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("x.png"))));
+}

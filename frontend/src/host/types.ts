@@ -36,6 +36,8 @@ export interface AppApi {
   CaptureActiveWindow(): Promise<string>;
   CaptureMonitor(index: number): Promise<string>;
   CheckUpdate(): Promise<UpdateInfo | null>;
+  /** Shows the save dialog; a one-time ticket for the chosen file, empty on cancel. */
+  ChooseSaveFile(suggestedName: string): Promise<string>;
   ClearHistory(): Promise<null>;
   CopyClipboardPNGFileAndImage(pngBase64: string): Promise<null>;
   /**
@@ -60,6 +62,8 @@ export interface AppApi {
   SetAutostart(enabled: boolean): Promise<null>;
   SetCaptureHotkey(hotkey: string): Promise<string>;
   ShowMainWindow(): Promise<null>;
+  /** Writes the picture to the file a ticket stands for; the path written. */
+  WriteSaveFile(ticket: string, base64: string): Promise<string>;
 }
 
 export type HostEventName = 'tray-capture' | 'tray-about' | 'tray-quit';

@@ -21,10 +21,21 @@ export interface ExportPrefs {
   nameTemplate: string;
 }
 
+/**
+ * A save in two steps: `choose` shows the dialog and answers a ticket for the chosen file
+ * (empty on cancel), `write` writes the encoded picture for a ticket and answers the path.
+ */
+export interface SaveSteps {
+  choose(suggestedName: string): Promise<string>;
+  write(ticket: string, base64: string): Promise<string>;
+}
+
 /** The host's operations an export uses, looked up at each use: undefined when not offered. */
 export interface ExportHost {
   encoder(): PixelEncoder | undefined;
   saveImage(): ((base64: string, suggestedName: string) => Promise<string>) | undefined;
+  /** The two-step save, when the host offers both steps. */
+  saveSteps(): SaveSteps | undefined;
   copyPng(): ((pngBase64: string) => Promise<unknown>) | undefined;
 }
 
@@ -71,6 +82,8 @@ export function createExporter(deps: ExporterDeps): Exporter {
 
   /** Everything after the encoding was asked for: the dialog and its outcome. */
   async function finishSave(encoded: Promise<string | null>, name: string): Promise<void> {
+    const steps = deps.host.saveSteps();
+    if (steps) return finishSaveInSteps(steps, encoded, name);
     try {
       const base64 = await encoded;
       if (!base64) return;
@@ -78,6 +91,32 @@ export function createExporter(deps: ExporterDeps): Exporter {
       if (!save) return;
       const path = await save(base64, name);
       // An empty path is a cancelled dialog: nothing to say.
+      if (path) deps.toast(SAVED);
+    } catch (e) {
+      deps.toast(SAVE_FAILED + errorText(e));
+    }
+  }
+
+  /**
+   * The dialog opens while the picture is still being encoded; the bytes are written once
+   * both are there. A cancelled dialog drops the encoding's result.
+   */
+  async function finishSaveInSteps(steps: SaveSteps, encoded: Promise<string | null>, name: string): Promise<void> {
+    // Whatever the dialog answers, the encoding's failure is handled here and nowhere else.
+    const outcome = encoded.then(
+      (base64) => ({ base64, failure: null as unknown }),
+      (failure: unknown) => ({ base64: null, failure: failure ?? new Error('encoding failed') }),
+    );
+    try {
+      // The caller's own messages go first (see saveImage): the dialog is asked for in a
+      // later task.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      const ticket = await steps.choose(name);
+      if (!ticket) return;
+      const { base64, failure } = await outcome;
+      if (failure !== null) throw failure;
+      if (!base64) return;
+      const path = await steps.write(ticket, base64);
       if (path) deps.toast(SAVED);
     } catch (e) {
       deps.toast(SAVE_FAILED + errorText(e));

@@ -30,6 +30,11 @@ export function pageExporter(editor: PageEditor, prefs: () => ExportPrefs): Expo
     host: {
       encoder: () => hostOp('EncodePicture'),
       saveImage: () => hostOp('SaveImage'),
+      saveSteps: () => {
+        const choose = hostOp('ChooseSaveFile');
+        const write = hostOp('WriteSaveFile');
+        return choose && write ? { choose, write } : undefined;
+      },
       copyPng: () => hostOp('CopyClipboardPNGFileAndImage'),
     },
     encode: encodeCanvasPart,

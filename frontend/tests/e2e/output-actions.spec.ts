@@ -182,6 +182,57 @@ test.describe('save', () => {
   });
 });
 
+test.describe('save in two steps', () => {
+  // The encoder answers only when the test lets it; the dialog notes what had happened by then.
+  const SLOW_ENCODE = `(...args) => new Promise((resolve) => { window.__releaseEncoder = () => resolve((${ENCODE})(...args)); })`;
+  const CHOOSE = `(name) => {
+    window.__atChoose = { toast: document.getElementById('toast').textContent };
+    return 'ticket-' + name;
+  }`;
+  const WRITE = `(ticket, b64) => '/home/user/' + ticket`;
+
+  test('the dialog opens while the picture is encoded; the bytes go to the chosen file', async ({ page }) => {
+    await openPage(page, host({ EncodePicture: SLOW_ENCODE, SaveImage: '() => { throw "not this way"; }', ChooseSaveFile: CHOOSE, WriteSaveFile: WRITE }, { nameTemplate: 'cap' }));
+    await load(page);
+    await page.keyboard.press('Control+s');
+    expect(await called(page, 'ChooseSaveFile')).toEqual(['cap.png']);
+    // The encoder was asked for and has not answered, and nothing was written yet.
+    expect(await names(page)).toEqual(['EncodePicture', 'ChooseSaveFile']);
+    await page.evaluate(() => (window as unknown as { __releaseEncoder: () => void }).__releaseEncoder());
+    const [ticket, b64] = await called(page, 'WriteSaveFile');
+    expect(ticket).toBe('ticket-cap.png');
+    await expect(page.locator('#toast')).toHaveText('Файл сохранён');
+    expect(await keepPicture(page, 'saved', b64)).toEqual([400, 300]);
+    expect(await names(page)).not.toContain('SaveImage');
+  });
+
+  test('a cancelled dialog writes nothing and says nothing', async ({ page }) => {
+    await openPage(page, host({ ChooseSaveFile: '() => ""', WriteSaveFile: WRITE }));
+    await load(page);
+    await page.click('#saveBtn');
+    await called(page, 'ChooseSaveFile');
+    await idle(page);
+    expect(await names(page)).not.toContain('WriteSaveFile');
+    await expect(page.locator('#toast')).toHaveText('Файл загружен');
+  });
+
+  test('after a capture the done message shows before the dialog is asked for', async ({ page }) => {
+    const capture = {
+      PrepareCapture: '() => null',
+      ListMonitors: `() => [{ index: 0, x: 0, y: 0, width: 320, height: 200, label: 'Экран 1' }]`,
+      CaptureMonitor: `() => { const c = document.createElement('canvas'); c.width = 320; c.height = 200; return c.toDataURL('image/png').split(',')[1]; }`,
+      ShowMainWindow: '() => null',
+    };
+    await openPage(page, host({ ...capture, ChooseSaveFile: CHOOSE, WriteSaveFile: WRITE }, { afterCapture: 'save' }));
+    await page.click('#captureBtn');
+    await page.keyboard.press('Enter');
+    await called(page, 'ChooseSaveFile');
+    const at = await page.evaluate(() => (window as unknown as { __atChoose: { toast: string } }).__atChoose);
+    expect(at.toast).toBe('Снимок готов');
+    await expect(page.locator('#toast')).toHaveText('Файл сохранён');
+  });
+});
+
 test.describe('copy', () => {
   test('through the program: the visible picture as PNG, as picture and file', async ({ page }) => {
     await openPage(page, host());

@@ -21,6 +21,8 @@ interface Fakes {
   toasts: string[];
   encodes: Array<{ rect: CanvasPart['rect']; encoding: Encoding; hostEncoder?: PixelEncoder }>;
   saves: Array<[string, string]>;
+  /** The two-step save's calls, in order: "choose name" and "write ticket bytes". */
+  steps: string[];
   copies: string[];
   clipboard: Blob[];
   pngRects: Array<CanvasPart['rect']>;
@@ -32,6 +34,8 @@ interface Setup {
   encode?: () => Promise<string | null>;
   /** The host's SaveImage; null: the host has none. */
   save?: ((b64: string, name: string) => Promise<string>) | null;
+  /** The host's two-step save; absent: the host has none. */
+  steps?: { choose: (name: string) => Promise<string>; write: (ticket: string, b64: string) => Promise<string> };
   /** The host's clipboard operation; null: the host has none (a plain browser). */
   copy?: ((b64: string) => Promise<unknown>) | null;
   encoder?: PixelEncoder | null;
@@ -43,7 +47,7 @@ const hostEncoder: PixelEncoder = async () => 'host-bytes';
 const png = new Blob(['png'], { type: 'image/png' });
 
 function exporterWith(s: Setup = {}) {
-  const f: Fakes = { toasts: [], encodes: [], saves: [], copies: [], clipboard: [], pngRects: [] };
+  const f: Fakes = { toasts: [], encodes: [], saves: [], steps: [], copies: [], clipboard: [], pngRects: [] };
   const canvas = { width: 300, height: 200 } as HTMLCanvasElement;
   const save = s.save === undefined ? async (_b64: string, name: string) => `/home/u/${name}` : s.save;
   const copy = s.copy === undefined ? async () => null : s.copy;
@@ -56,6 +60,11 @@ function exporterWith(s: Setup = {}) {
     host: {
       encoder: () => encoder ?? undefined,
       saveImage: () => (save ? async (b64, name) => { f.saves.push([b64, name]); return save(b64, name); } : undefined),
+      saveSteps: () =>
+        s.steps && {
+          choose: async (name) => { f.steps.push(`choose ${name}`); return s.steps!.choose(name); },
+          write: async (ticket, b64) => { f.steps.push(`write ${ticket} ${b64}`); return s.steps!.write(ticket, b64); },
+        },
       copyPng: () => (copy ? async (b64) => { f.copies.push(b64); return copy(b64); } : undefined),
     },
     encode: (part, encoding, he) => {
@@ -81,7 +90,7 @@ describe('save', () => {
   it('does nothing at all without a picture', async () => {
     const { exporter, f } = exporterWith({ picture: false });
     await exporter.beginSave();
-    expect(f).toEqual({ toasts: [], encodes: [], saves: [], copies: [], clipboard: [], pngRects: [] });
+    expect(f).toEqual({ toasts: [], encodes: [], saves: [], steps: [], copies: [], clipboard: [], pngRects: [] });
   });
 
   it.each([
@@ -134,11 +143,52 @@ describe('save', () => {
   });
 });
 
+describe('save in two steps', () => {
+  const NAME = 'shot_2026-01-02_03-04-05.png';
+  const steps = (choose: () => Promise<string>, write: () => Promise<string> = async () => '/home/u/x.png') => ({ choose, write });
+
+  it('asks for the file while the picture is still being encoded, then writes it', async () => {
+    const encoding = deferred<string | null>();
+    const { exporter, f } = exporterWith({ encode: () => encoding.promise, steps: steps(async () => 'T1') });
+    await exporter.saveImage();
+    // The caller's messages go first: no dialog yet when saveImage returns.
+    expect(f.steps).toEqual([]);
+    await flush();
+    expect(f.steps).toEqual([`choose ${NAME}`]);
+    encoding.resolve('bytes');
+    await flush();
+    expect(f.steps).toEqual([`choose ${NAME}`, 'write T1 bytes']);
+    expect(f.saves).toEqual([]);
+    expect(f.toasts).toEqual(['Файл сохранён']);
+  });
+
+  interface StepCase {
+    name: string;
+    choose: () => Promise<string>;
+    encode: () => Promise<string | null>;
+    write?: () => Promise<string>;
+    writes: number;
+    toasts: string[];
+  }
+  it.each<StepCase>([
+    { name: 'a cancelled dialog writes nothing and says nothing, even when the encoding fails', choose: async () => '', encode: () => Promise.reject(new Error('out of memory')), writes: 0, toasts: [] },
+    { name: 'a failing dialog says why', choose: () => Promise.reject('no window'), encode: async () => 'bytes', writes: 0, toasts: ['Не удалось сохранить: no window'] },
+    { name: 'a failing encoder says why after the file was chosen', choose: async () => 'T', encode: () => Promise.reject(new Error('out of memory')), writes: 0, toasts: ['Не удалось сохранить: out of memory'] },
+    { name: 'an encoder that yields nothing stops quietly', choose: async () => 'T', encode: async () => null, writes: 0, toasts: [] },
+    { name: 'a failing write says why', choose: async () => 'T', encode: async () => 'bytes', write: () => Promise.reject('write file failed: disk full'), writes: 1, toasts: ['Не удалось сохранить: write file failed: disk full'] },
+  ])('$name', async ({ choose, encode, write, writes, toasts }) => {
+    const { exporter, f } = exporterWith({ encode, steps: steps(choose, write) });
+    await expect(exporter.beginSave()).resolves.toBeUndefined();
+    expect(f.steps.filter((c) => c.startsWith('write'))).toHaveLength(writes);
+    expect(f.toasts).toEqual(toasts);
+  });
+});
+
 describe('copy', () => {
   it('is false and does nothing without a picture', async () => {
     const { exporter, f } = exporterWith({ picture: false });
     expect(await exporter.copyToClipboard()).toBe(false);
-    expect(f).toEqual({ toasts: [], encodes: [], saves: [], copies: [], clipboard: [], pngRects: [] });
+    expect(f).toEqual({ toasts: [], encodes: [], saves: [], steps: [], copies: [], clipboard: [], pngRects: [] });
   });
 
   it('through the host: the visible part as PNG, as picture and file', async () => {

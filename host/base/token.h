@@ -1,10 +1,10 @@
 #pragma once
-// The one-time tokens the bridge hands the page (parked results, upload slots), and the
-// expiry both token tables share.
+// The one-time tokens the host hands the page (parked results, upload slots, chosen save
+// files), and the expiry their tables share.
 #include <QRandomGenerator>
 #include <QString>
 
-namespace quorvane::bridge_token {
+namespace quorvane::tokens {
 
 /// 128 random bits from the system's generator as 32 hexadecimal digits.
 inline QString random() {
@@ -24,4 +24,4 @@ void dropExpired(Table& table, TimePoint now, Duration timeout) {
     }
 }
 
-}  // namespace quorvane::bridge_token
+}  // namespace quorvane::tokens
