@@ -33,7 +33,9 @@ Result<QUrl> baseAddress(const QString& origin) {
     if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
         return refuse(QStringLiteral("an origin has no user, query or fragment"));
     if (!url.path().isEmpty() && url.path() != QLatin1String("/")) return refuse(QStringLiteral("an origin has no path"));
-    return url.adjusted(QUrl::StripTrailingSlash);
+    QUrl base = url;
+    base.setPath(QString());
+    return base;
 }
 
 QUrl checkAddress(const QUrl& base, const QString& product, const QString& version) {

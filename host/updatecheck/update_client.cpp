@@ -38,7 +38,10 @@ Result<Exchange> get(const QUrl& url, std::chrono::milliseconds deadline) {
     // and the GUI thread's loop is never needed.
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Qt follows redirects itself (never from https down to http) and tells each one first,
+    // so one that leaves the allowed addresses is stopped before it is asked. (Qt 6.4's
+    // user-verified policy loses the request after the second redirect of a chain.)
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(UpdateClient::kMaxRedirects);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -75,7 +78,6 @@ Result<Exchange> get(const QUrl& url, std::chrono::milliseconds deadline) {
         }
         current = to;
         exchange.body.clear();
-        emit reply->redirectAllowed();
     });
     QObject::connect(&timer, &QTimer::timeout, [&] {
         timedOut = true;

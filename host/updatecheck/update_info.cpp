@@ -1,5 +1,6 @@
 #include "updatecheck/update_info.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
@@ -24,20 +25,31 @@ const QString kEndOfInput = QStringLiteral("unexpected end of input");
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Parse errors that mean the text stopped inside a value (more bytes could have finished it).
-bool endedEarly(const QJsonParseError& error, qsizetype length) {
-    switch (error.error) {
-    case QJsonParseError::UnterminatedObject:
-    case QJsonParseError::UnterminatedArray:
-    case QJsonParseError::UnterminatedString:
-        return true;
-    default:
-        return error.offset >= length;
+// Where the object or array at the start of `text` ends (one past its closing bracket), or -1
+// when the text ends first. Only brackets and strings are followed; the parser checks the rest.
+qsizetype valueEnd(const QByteArray& text) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return i + 1;
+        }
     }
+    return -1;
 }
 
 // The first JSON value of `body`: an object, an array or null (anything else is refused by
-// every caller, so it is not told apart). Trailing bytes after the value are ignored.
+// every caller, so it is not told apart). Bytes after the value are never parsed.
 Result<QJsonValue> firstValue(const QByteArray& body, bool cut) {
     const auto endError = [cut] {
         return Error(cut ? kEndOfInput + QStringLiteral(" (the answer was cut at 1 MiB)") : kEndOfInput);
@@ -52,13 +64,19 @@ Result<QJsonValue> firstValue(const QByteArray& body, bool cut) {
         if (QByteArray("null").startsWith(rest)) return endError();
         return Error(QStringLiteral("the answer is not a JSON object"));
     }
+    const qsizetype end = valueEnd(rest);
     QJsonParseError error{};
-    QJsonDocument doc = QJsonDocument::fromJson(rest, &error);
-    if (error.error == QJsonParseError::GarbageAtEnd) doc = QJsonDocument::fromJson(rest.left(error.offset), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(end < 0 ? rest : rest.left(end), &error);
     if (error.error != QJsonParseError::NoError) {
-        if (endedEarly(error, rest.size())) return endError();
+        // Within the last few bytes (the longest word, "false") the text may just have
+        // stopped in the middle of a word or a number.
+        if (end < 0 && error.offset >= rest.size() - 5) return endError();
+        if (end < 0 && (error.error == QJsonParseError::UnterminatedObject || error.error == QJsonParseError::UnterminatedArray ||
+                        error.error == QJsonParseError::UnterminatedString))
+            return endError();
         return Error(QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(start + error.offset));
     }
+    if (end < 0) return endError();
     return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
 }
 

@@ -40,7 +40,9 @@ TEST_P(EntryStartsTheProgram, ThroughTheValidatorAndGLibsLauncher) {
     // "%" (written "%%") only loads when the unexpanded name exists too. A stand-in there
     // lets the entry load; it logs a different marker, so starting it fails the test.
     const QString unexpanded = QString(program).replace(QLatin1Char('%'), QStringLiteral("%%"));
-    if (unexpanded != program) ASSERT_TRUE(writeProgram(unexpanded, launchProbe("stand-in")));
+    if (unexpanded != program) {
+        ASSERT_TRUE(writeProgram(unexpanded, launchProbe("stand-in")));
+    }
 
     Autostart unit = unitFor(program);
     const Status set = unit.SetAutostart(true);

@@ -97,7 +97,9 @@ class ReadingTheEntry : public AutostartFolder, public ::testing::WithParamInter
 
 TEST_P(ReadingTheEntry, TellsWhetherTheDesktopWillStartIt) {
     ASSERT_TRUE(QDir().mkpath(folder()));
-    if (GetParam().text) ASSERT_TRUE(writeFile(entry(), QByteArray(GetParam().text)));
+    if (GetParam().text) {
+        ASSERT_TRUE(writeFile(entry(), QByteArray(GetParam().text)));
+    }
     EXPECT_EQ(unitFor(QStringLiteral("/opt/q")).IsAutostartEnabled(), GetParam().enabled);
 }
 
@@ -191,8 +193,9 @@ TEST_P(SwitchFailures, SayWhatFailedAndWhy) {
     } else {
         EXPECT_EQ(s.error().text().toStdString(), want);
     }
-    if (QFileInfo(folder()).isDir() && QFileInfo(entry()).isDir())
+    if (QFileInfo(folder()).isDir() && QFileInfo(entry()).isDir()) {
         EXPECT_EQ(namesIn(folder()), QStringList{QStringLiteral("Quorvane.desktop")});  // no pending file left
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

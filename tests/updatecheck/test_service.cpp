@@ -7,9 +7,9 @@
 
 namespace quorvane::testing {
 
-QByteArray response(const QByteArray& statusLine, const QByteArray& body, const QByteArray& extraHeaders) {
-    return "HTTP/1.1 " + statusLine + "\r\nContent-Length: " + QByteArray::number(body.size()) +
-           "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+QByteArray response(const QByteArray& statusLine, const QByteArray& body, const QByteArray& extraHeaders, bool close) {
+    return "HTTP/1.1 " + statusLine + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" +
+           (close ? QByteArray("Connection: close\r\n") : QByteArray()) + extraHeaders + "\r\n" + body;
 }
 
 TestService::TestService(Answer answer) : answer_(std::move(answer)) {
@@ -42,28 +42,32 @@ std::vector<ServiceRequest> TestService::requests() const {
 void TestService::accept() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         auto buffer = std::make_shared<QByteArray>();
-        auto answered = std::make_shared<bool>(false);
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, answered] {
+        // A connection may carry several requests one after the other (redirects on a kept
+        // connection); each is answered in turn.
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
             *buffer += socket->readAll();
-            const qsizetype end = buffer->indexOf("\r\n\r\n");
-            if (*answered || end < 0) return;
-            *answered = true;
-            ServiceRequest request;
-            const QList<QByteArray> lines = buffer->left(end).split('\n');
-            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-            request.method = first.value(0);
-            request.target = first.value(1);
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const qsizetype colon = lines[i].indexOf(':');
-                if (colon > 0) request.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+            for (qsizetype end; socket->state() == QAbstractSocket::ConnectedState && (end = buffer->indexOf("\r\n\r\n")) >= 0;) {
+                ServiceRequest request;
+                const QList<QByteArray> lines = buffer->left(end).split('\n');
+                const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+                request.method = first.value(0);
+                request.target = first.value(1);
+                qsizetype length = 0;
+                for (qsizetype i = 1; i < lines.size(); ++i) {
+                    const qsizetype colon = lines[i].indexOf(':');
+                    if (colon <= 0) continue;
+                    request.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+                    if (request.headers.last().first.toLower() == "content-length") length = request.headers.last().second.toLongLong();
+                }
+                request.body = buffer->mid(end + 4, length);
+                buffer->remove(0, end + 4 + length);
+                {
+                    std::lock_guard lock(mutex_);
+                    requests_.push_back(request);
+                }
+                answer_(request, *socket);
             }
-            request.body = buffer->mid(end + 4);
-            {
-                std::lock_guard lock(mutex_);
-                requests_.push_back(request);
-            }
-            answer_(request, *socket);
         });
     }
 }

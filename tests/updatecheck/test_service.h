@@ -49,8 +49,9 @@ private:
     std::vector<ServiceRequest> requests_;
 };
 
-/// A whole response: status line, Content-Length, the extra header lines, the body; the
-/// connection closes after it.
-QByteArray response(const QByteArray& statusLine, const QByteArray& body, const QByteArray& extraHeaders = {});
+/// A whole response: status line, Content-Length, the extra header lines, the body; with
+/// `close` it says the connection closes after it (the answer then closes it).
+QByteArray response(const QByteArray& statusLine, const QByteArray& body, const QByteArray& extraHeaders = {},
+                    bool close = true);
 
 }  // namespace quorvane::testing

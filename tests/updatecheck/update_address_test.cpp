@@ -103,6 +103,8 @@ TEST(DecodeUpdateInfo, ReadsOnlyTheFirstValue) {
         {"nu", "unexpected end of input"},
         {"{\"newer\":true,", "unexpected end of input"},
         {"{\"latest_version\":\"1.", "unexpected end of input"},
+        {R"({"changelog":"}{ \"} ]"} {)", R"({"changelog":"}{ \"} ]","download_url":"","latest_version":"","newer":false})"},
+        {R"({"newer":x, "latest_version":"a long enough value"})", "illegal number at byte 9"},
         {"\"text\"", "the answer is not a JSON object"},
         {"{\"latest_version\":2}", "\"latest_version\" is not text"},
     };

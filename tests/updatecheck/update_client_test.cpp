@@ -58,8 +58,12 @@ QByteArray objectOfSize(qint64 size) { return kSizedHead + QByteArray(notesFor(s
 TestService::Answer redirects(int hops) {
     return [hops](const ServiceRequest& request, QTcpSocket& socket) {
         const int hop = request.target.startsWith("/hop/") ? request.target.mid(5).toInt() : 0;
-        if (hop < hops) socket.write(response("302 Found", {}, "Location: /hop/" + QByteArray::number(hop + 1) + "\r\n"));
-        else socket.write(response("200 OK", R"({"newer":false,"latest_version":"1.0.1"})"));
+        // Redirects keep the connection, as web servers do; the answer closes it.
+        if (hop < hops) {
+            socket.write(response("302 Found", {}, "Location: /hop/" + QByteArray::number(hop + 1) + "\r\n", false));
+            return;
+        }
+        socket.write(response("200 OK", R"({"newer":false,"latest_version":"1.0.1"})"));
         socket.disconnectFromHost();
     };
 }
