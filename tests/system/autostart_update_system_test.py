@@ -4,6 +4,7 @@ and the update area shows what a local update service answers."""
 import http.server
 import json
 import os
+import subprocess
 import threading
 import unittest
 
@@ -54,8 +55,13 @@ class AutostartSwitch(unittest.TestCase):
                 self.assertIn(f'Exec="{program}" -autostart\n', f.read())
 
             before = set(processes_of(program))
-            launched = desk.run('gio', 'launch', entry, check=False)
-            self.assertEqual(launched.returncode, 0, launched.stderr)
+            # The program started inherits gio's output: a file, not a pipe someone waits on.
+            log = os.path.join(desk.tmp, 'gio.log')
+            with open(log, 'wb') as out:
+                launched = subprocess.run(['gio', 'launch', entry], env=desk.env, stdin=subprocess.DEVNULL,
+                                          stdout=out, stderr=out, timeout=30)
+            with open(log, encoding='utf-8', errors='replace') as f:
+                self.assertEqual(launched.returncode, 0, f.read())
             started = {}
             try:
                 wait_for(lambda: started.update({p: a for p, a in processes_of(program).items() if p not in before})
