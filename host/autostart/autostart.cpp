@@ -45,6 +45,10 @@ Status makeFolders(const QString& path, mode_t mode) {
     return {};
 }
 
+Error noFolderError() {
+    return openFolderError(QStringLiteral("no autostart folder: neither XDG_CONFIG_HOME nor HOME names one"));
+}
+
 }  // namespace
 
 Autostart::Autostart(QString folder, ExecutablePath executable)
@@ -53,20 +57,17 @@ Autostart::Autostart(QString folder, ExecutablePath executable)
 QString Autostart::entryPath() const { return folder_.isEmpty() ? QString() : QDir(folder_).filePath(kEntryName); }
 
 Status Autostart::makeFolder() const {
-    if (folder_.isEmpty()) return openFolderError(QStringLiteral("no autostart folder: neither XDG_CONFIG_HOME nor HOME names one"));
+    if (folder_.isEmpty()) return noFolderError();
     if (Status made = makeFolders(folder_, 0755); !made.ok()) return openFolderError(made.error().text());
     return {};
 }
 
 Status Autostart::SetAutostart(bool enabled) {
     std::lock_guard lock(mutex_);
-    if (!enabled) {
-        if (folder_.isEmpty()) return makeFolder().error();
-        if (::unlink(QFile::encodeName(entryPath()).constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
-            return Error::wrap(QStringLiteral("удалить запись автозапуска"), systemText(errno));
-        return {};
-    }
+    return enabled ? writeEntry() : removeEntry();
+}
 
+Status Autostart::writeEntry() {
     if (Status folder = makeFolder(); !folder.ok()) return folder;
     Result<QString> executable = executable_ ? executable_() : Error(QStringLiteral("no way to find it"));
     if (!executable.ok()) return Error::wrap(QStringLiteral("определить путь приложения"), executable.error());
@@ -79,6 +80,14 @@ Status Autostart::SetAutostart(bool enabled) {
     platform::PendingFile file = std::move(pending).value();
     if (Status placed = file.replace(entryPath()); !placed.ok())
         return Error::wrap(QStringLiteral("записать автозапуск"), placed.error());
+    return {};
+}
+
+Status Autostart::removeEntry() {
+    if (folder_.isEmpty()) return noFolderError();
+    // A missing folder holds no entry: nothing to remove, and nothing is made for it.
+    if (::unlink(QFile::encodeName(entryPath()).constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
+        return Error::wrap(QStringLiteral("удалить запись автозапуска"), systemText(errno));
     return {};
 }
 

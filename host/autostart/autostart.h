@@ -36,6 +36,8 @@ public:
 
 private:
     Status makeFolder() const;
+    Status writeEntry();
+    Status removeEntry();
 
     const QString folder_;
     const ExecutablePath executable_;

@@ -6,6 +6,7 @@ import json
 import os
 import subprocess
 import threading
+import time
 import unittest
 
 from harness import Desktop, wait_for
@@ -67,6 +68,11 @@ class AutostartSwitch(unittest.TestCase):
                 wait_for(lambda: started.update({p: a for p, a in processes_of(program).items() if p not in before})
                          or started, 20, 0.1, 'the program started from the entry')
                 self.assertEqual(list(started.values()), [[program, '-autostart']])
+                # The argument changes nothing at start: that copy runs like any other.
+                time.sleep(3)
+                for pid in started:
+                    with open(f'/proc/{pid}/stat') as f:
+                        self.assertNotIn(f.read().split(') ')[1][0], 'ZX', 'the copy started with -autostart ended')
             finally:
                 for pid in started:
                     os.kill(pid, 9)
