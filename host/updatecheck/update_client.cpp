@@ -35,7 +35,8 @@ QString seconds(std::chrono::milliseconds ms) {
 Result<Exchange> get(const QUrl& url, std::chrono::milliseconds deadline) {
     const QString what = QStringLiteral("GET \"%1\"").arg(url.toString(QUrl::FullyEncoded));
     // A manager of this call's own, living on this thread: nothing is shared between checks
-    // and the GUI thread's loop is never needed.
+    // (no cache, no cookies) and the GUI thread's loop is never needed. The request carries
+    // no headers of ours, only the ones Qt sends with every request.
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     // Qt follows redirects itself (never from https down to http) and tells each one first,
@@ -43,8 +44,6 @@ Result<Exchange> get(const QUrl& url, std::chrono::milliseconds deadline) {
     // user-verified policy loses the request after the second redirect of a chain.)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(UpdateClient::kMaxRedirects);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
     QNetworkReply* reply = manager.get(request);
     // Qt stops reading from the socket once this much waits unread, so a long body is never

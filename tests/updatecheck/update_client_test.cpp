@@ -112,8 +112,10 @@ TEST_P(CheckOutcome, MatchesWhatTheServiceSent) {
     EXPECT_EQ(requests[0].method.toStdString(), "GET");
     EXPECT_EQ(requests[0].target.toStdString(), kCheckTarget.toStdString());
     EXPECT_TRUE(requests[0].body.isEmpty());
+    // Only the headers Qt's client sends with every request: nothing of the program's own.
+    const QList<QByteArray> qtHeaders = {"host", "connection", "accept-encoding", "accept-language", "user-agent"};
     for (const auto& [name, value] : requests[0].headers)
-        EXPECT_NE(name.toLower().toStdString(), "content-length") << "a GET with a body";
+        EXPECT_TRUE(qtHeaders.contains(name.toLower())) << name.toStdString() << ": " << value.toStdString();
 }
 
 const std::string kCut = "error: decode the update answer: unexpected end of input (the answer was cut at 1 MiB)";
