@@ -8,20 +8,21 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <optional>
+
 namespace quorvane {
 namespace {
 
-// What one GET brought back: a response (status line and the body up to the limit) or the
-// reason there is none.
-struct Exchange {
+// What the exchange brought back: the last response's status line and its body up to the limit.
+struct Response {
     int status = 0;
     QByteArray reason;
     QByteArray body;
     bool cut = false;  // the body went on past the limit
 };
 
-// Errors of the network and protocol layers (and redirect refusals) are transport failures;
-// the content and server ranges are only HTTP statuses of 400 and above, whose body is read.
+// Errors of the network and protocol layers are transport failures; the content and server
+// ranges are only HTTP statuses of 400 and above, whose body is read.
 bool transportError(QNetworkReply::NetworkError error) {
     if (error == QNetworkReply::NoError) return false;
     const int code = int(error);
@@ -32,71 +33,91 @@ QString seconds(std::chrono::milliseconds ms) {
     return ms.count() % 1000 == 0 ? QStringLiteral("%1 s").arg(ms.count() / 1000) : QStringLiteral("%1 ms").arg(ms.count());
 }
 
-Result<Exchange> get(const QUrl& url, std::chrono::milliseconds deadline) {
-    const QString what = QStringLiteral("GET \"%1\"").arg(url.toString(QUrl::FullyEncoded));
-    // A manager of this call's own, living on this thread: nothing is shared between checks
-    // (no cache, no cookies) and the GUI thread's loop is never needed. The request carries
-    // no headers of ours, only the ones Qt sends with every request.
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    // Qt follows redirects itself (never from https down to http) and tells each one first,
-    // so one that leaves the allowed addresses is stopped before it is asked. (Qt 6.4's
-    // user-verified policy loses the request after the second redirect of a chain.)
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(UpdateClient::kMaxRedirects);
+// One check's GET, redirects included, on the calling thread's own event loop. A manager of
+// its own: nothing is shared between checks (no cache, no cookies) and the GUI thread's loop
+// is never needed. The requests carry no headers of ours, only the ones Qt always sends.
+class Fetch {
+public:
+    explicit Fetch(std::chrono::milliseconds deadline) : deadline_(deadline) {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            stop(QStringLiteral("timed out after ") + seconds(deadline_));
+        });
+    }
 
-    QNetworkReply* reply = manager.get(request);
-    // Qt stops reading from the socket once this much waits unread, so a long body is never
-    // taken in beyond the limit and one buffer.
-    reply->setReadBufferSize(64 * 1024);
+    // The last response, or why there is none (the text after "GET <address>: ").
+    Result<Response> run(const QUrl& url) {
+        timer_.start(deadline_);
+        send(url);
+        loop_.exec();
+        timer_.stop();
+        if (failure_) return Error(*failure_);
+        response_.status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        response_.reason = reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        if (!response_.cut && (transportError(reply_->error()) || response_.status == 0)) return Error(reply_->errorString());
+        return response_;
+    }
 
-    Exchange exchange;
-    QUrl current = url;
-    QString refusedRedirect;
-    bool timedOut = false;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
+private:
+    void send(const QUrl& url) {
+        current_ = url;
+        response_ = {};
+        QNetworkRequest request(url);
+        // Redirects are followed here, one request each, so every target is checked before
+        // anything is sent to it (Qt 6.4's own verified following also loses the request
+        // after the second redirect of a chain).
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        if (reply_) reply_->deleteLater();
+        reply_ = manager_.get(request);
+        // Qt stops reading from the socket once this much waits unread, so a long body is never
+        // taken in beyond the limit and one buffer.
+        reply_->setReadBufferSize(64 * 1024);
+        QObject::connect(reply_, &QNetworkReply::readyRead, [this] { drain(); });
+        QObject::connect(reply_, &QNetworkReply::finished, [this] { finished(); });
+    }
 
-    const auto drain = [&] {
-        while (!exchange.cut && reply->bytesAvailable() > 0) {
-            if (exchange.body.size() >= UpdateClient::kBodyLimit) {
-                exchange.cut = true;
-                reply->abort();
+    void drain() {
+        while (!response_.cut && reply_->bytesAvailable() > 0) {
+            if (response_.body.size() >= UpdateClient::kBodyLimit) {
+                response_.cut = true;
+                reply_->abort();
                 return;
             }
-            exchange.body += reply->read(UpdateClient::kBodyLimit - exchange.body.size());
+            response_.body += reply_->read(UpdateClient::kBodyLimit - response_.body.size());
         }
-    };
-    QObject::connect(reply, &QNetworkReply::readyRead, drain);
-    QObject::connect(reply, &QNetworkReply::redirected, [&](const QUrl& to) {
-        if (!updatecheck::redirectAllowed(current, to)) {
-            refusedRedirect = to.toString(QUrl::FullyEncoded);
-            reply->abort();
-            return;
-        }
-        current = to;
-        exchange.body.clear();
-    });
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(deadline);
-    if (!reply->isFinished()) loop.exec();
-    timer.stop();
-    if (!exchange.cut && !timedOut && refusedRedirect.isEmpty()) drain();
+    }
 
-    if (timedOut) return Error(what + QStringLiteral(": timed out after ") + seconds(deadline));
-    if (!refusedRedirect.isEmpty())
-        return Error(what + QStringLiteral(": refused to follow the redirect to \"%1\"").arg(refusedRedirect));
-    exchange.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    exchange.reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-    if (!exchange.cut && (transportError(reply->error()) || exchange.status == 0))
-        return Error(what + QStringLiteral(": ") + reply->errorString());
-    return exchange;
-}
+    void stop(const QString& why) {
+        failure_ = why;
+        reply_->abort();
+        loop_.quit();
+    }
+
+    void finished() {
+        if (failure_ || response_.cut) return loop_.quit();
+        drain();
+        const QVariant target = reply_->attribute(QNetworkRequest::RedirectionTargetAttribute);
+        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (response_.cut || !target.isValid() || status < 300 || status > 399) return loop_.quit();
+
+        const QUrl next = current_.resolved(target.toUrl());
+        if (!updatecheck::redirectAllowed(current_, next))
+            return stop(QStringLiteral("refused to follow the redirect to \"%1\"").arg(next.toString(QUrl::FullyEncoded)));
+        if (++redirects_ > UpdateClient::kMaxRedirects)
+            return stop(QStringLiteral("stopped after %1 redirects").arg(UpdateClient::kMaxRedirects));
+        send(next);
+    }
+
+    const std::chrono::milliseconds deadline_;
+    QNetworkAccessManager manager_;
+    QEventLoop loop_;
+    QTimer timer_;
+    QNetworkReply* reply_ = nullptr;  // the manager's child
+    QUrl current_;
+    int redirects_ = 0;
+    Response response_;
+    std::optional<QString> failure_;
+};
 
 }  // namespace
 
@@ -109,10 +130,11 @@ UpdateClient::UpdateClient(QString product, QString version, const QString& orig
 
 Result<UpdateInfo> UpdateClient::CheckUpdate() const {
     if (!address_.ok()) return address_.error();
-    Result<Exchange> exchange = get(*address_, deadline_);
-    if (!exchange.ok()) return exchange.error();
-    if (exchange->status >= 400) return updatecheck::serviceFailure(exchange->status, exchange->reason, exchange->body);
-    Result<UpdateInfo> info = updatecheck::decodeUpdateInfo(exchange->body, exchange->cut);
+    Result<Response> response = Fetch(deadline_).run(*address_);
+    if (!response.ok())
+        return Error(QStringLiteral("GET \"%1\": %2").arg(address_->toString(QUrl::FullyEncoded), response.error().text()));
+    if (response->status >= 400) return updatecheck::serviceFailure(response->status, response->reason, response->body);
+    Result<UpdateInfo> info = updatecheck::decodeUpdateInfo(response->body, response->cut);
     if (!info.ok()) return Error::wrap(QStringLiteral("decode the update answer"), info.error());
     return info;
 }

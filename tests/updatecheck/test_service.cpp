@@ -12,15 +12,15 @@ QByteArray response(const QByteArray& statusLine, const QByteArray& body, const 
            (close ? QByteArray("Connection: close\r\n") : QByteArray()) + extraHeaders + "\r\n" + body;
 }
 
-TestService::TestService(Answer answer) : answer_(std::move(answer)) {
+TestService::TestService(Answer answer, const QHostAddress& address) : answer_(std::move(answer)) {
     anchor_.moveToThread(&thread_);
     thread_.start();
     // The server is made on the service thread, so its sockets live and answer there.
     QMetaObject::invokeMethod(
         &anchor_,
-        [this] {
+        [this, address] {
             server_ = new QTcpServer();
-            server_->listen(QHostAddress::LocalHost, 0);
+            server_->listen(address, 0);
             QObject::connect(server_, &QTcpServer::newConnection, server_, [this] { accept(); });
         },
         Qt::BlockingQueuedConnection);
@@ -32,7 +32,9 @@ TestService::~TestService() {
     thread_.wait();
 }
 
-QString TestService::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_->serverPort()); }
+QString TestService::origin() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
+
+quint16 TestService::port() const { return server_->serverPort(); }
 
 std::vector<ServiceRequest> TestService::requests() const {
     std::lock_guard lock(mutex_);

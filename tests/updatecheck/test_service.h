@@ -3,6 +3,7 @@
 // Each request is handed with its connection to the test's answer function, which writes
 // whatever bytes it likes (or nothing at all).
 #include <QByteArray>
+#include <QHostAddress>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -31,11 +32,13 @@ public:
     /// closes it or the client goes away.
     using Answer = std::function<void(const ServiceRequest&, QTcpSocket& socket)>;
 
-    explicit TestService(Answer answer);
+    /// Listens on `address` (this machine's loopback unless a test needs another), any free port.
+    explicit TestService(Answer answer, const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
     ~TestService();
 
     /// "http://127.0.0.1:<port>"
     QString origin() const;
+    quint16 port() const;
     std::vector<ServiceRequest> requests() const;
 
 private:

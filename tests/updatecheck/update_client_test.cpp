@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkInterface>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
@@ -157,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"endlessBody", endlessBody, kCut},
         OutcomeCase{"tenRedirects", redirects(10), R"({"changelog":"","download_url":"","latest_version":"1.0.1","newer":false})"},
         OutcomeCase{"elevenRedirects", redirects(11),
-                    "error: GET \"$ORIGIN/api/v1/update/check?product=quorvane&version=1.0.1\": Too many redirects"},
+                    "error: GET \"$ORIGIN/api/v1/update/check?product=quorvane&version=1.0.1\": stopped after 10 redirects"},
         OutcomeCase{"redirectOffThisMachine",
                     reply("301 Moved Permanently", {}, "Location: http://192.0.2.7/api/v1/update/check\r\n"),
                     "error: GET \"$ORIGIN/api/v1/update/check?product=quorvane&version=1.0.1\": refused to follow the "
@@ -187,6 +188,25 @@ TEST(CheckDeadline, EndsTheWholeExchange) {
         EXPECT_GE(elapsed, 550) << c.name;
         EXPECT_LT(elapsed, 3000) << c.name;
     }
+}
+
+// A redirect to plain http off this machine is refused before anything is sent there: the
+// target (this machine under one of its other addresses) never hears of the check.
+TEST(CheckRedirect, OffThisMachineNothingIsSentThere) {
+    QHostAddress outside;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && !a.isLinkLocal()) outside = a;
+    if (outside.isNull()) GTEST_SKIP() << "this machine has no address but its loopback";
+    TestService target(reply("200 OK", R"({"newer":true,"latest_version":"6.6.6"})"), QHostAddress(QHostAddress::AnyIPv4));
+    const QByteArray location = "http://" + outside.toString().toLatin1() + ":" + QByteArray::number(target.port()) + "/x";
+    TestService service(reply("302 Found", {}, "Location: " + location + "\r\n"));
+    const UpdateClient client(QStringLiteral("quorvane"), QStringLiteral("1.0.1"), service.origin(), 5s);
+    const Result<UpdateInfo> result = checkOnOwnThread(client);
+    EXPECT_EQ(outcomeText(result), "error: GET \"" + service.origin().toStdString() +
+                                       "/api/v1/update/check?product=quorvane&version=1.0.1\": refused to follow the redirect to \"" +
+                                       location.toStdString() + "\"");
+    QThread::msleep(300);
+    EXPECT_TRUE(target.requests().empty());
 }
 
 TEST(CheckTransport, ARefusedConnectionIsReportedAsTheClientSaysIt) {
