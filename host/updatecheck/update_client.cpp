@@ -72,8 +72,8 @@ private:
         // Qt stops reading from the socket once this much waits unread, so a long body is never
         // taken in beyond the limit and one buffer.
         reply_->setReadBufferSize(64 * 1024);
-        QObject::connect(reply_, &QNetworkReply::readyRead, [this] { drain(); });
-        QObject::connect(reply_, &QNetworkReply::finished, [this] { finished(); });
+        QObject::connect(reply_, &QNetworkReply::readyRead, &guard_, [this] { drain(); });
+        QObject::connect(reply_, &QNetworkReply::finished, &guard_, [this] { finished(); });
     }
 
     void drain() {
@@ -117,6 +117,9 @@ private:
     int redirects_ = 0;
     Response response_;
     std::optional<QString> failure_;
+    // Last, so it goes first: the replies' signals no longer reach this object once the
+    // manager takes its replies down with it.
+    QObject guard_;
 };
 
 }  // namespace
