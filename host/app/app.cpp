@@ -20,7 +20,8 @@ void App::startup(Shell* shell) {
     shell_.set(shell);
 
     // Start-up steps, in this order:
-    //   1. the update service client (lives for the whole run);
+    //   1. the update service client: made with the units (Units::updateClient), before this
+    //      hook runs, and kept for the whole run;
     //   2. the tray icon and its menu;
     units_.tray.start();
     //   3. the default capture hotkey; the page registers the user's own once its settings

@@ -1,5 +1,8 @@
 #include "app/units.h"
 
+#include "app/version.h"
+#include "updatecheck/service_address.h"
+
 namespace quorvane {
 
 Units::Units(platform::Desktop& desktop, const ShellLink& shell, std::function<void()> showWindow,
@@ -12,6 +15,8 @@ Units::Units(platform::Desktop& desktop, const ShellLink& shell, std::function<v
       history(HistoryStore::Folders{desktop.paths->executableFolder(), desktop.paths->dataFolder()}),
       tray(*desktop.trayHost, shell,
            Tray::Requests{[this] { captureHotkey.captureEvent().sendLater(); }, std::move(showWindow)}),
+      autostart(desktop.paths->autostartFolder(), runningExecutablePath),
+      updateClient(QStringLiteral("quorvane"), QString::fromLatin1(kVersion), updatecheck::serviceOrigin()),
       captureHotkey(*desktop.hotkeys, shell) {}
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 // The host units: each owns its state and the operations it carries out, and gets from the
 // desktop only the pieces it uses. A new unit is a member here, its lines in the operation
 // table (operations.cpp) and, when it has one, a step in App's start-up or shutdown.
+#include "autostart/autostart.h"
 #include "capture/capture.h"
 #include "capture/region_mode.h"
 #include "history/history_store.h"
@@ -12,6 +13,7 @@
 #include "platform/desktop.h"
 #include "settings/settings_file.h"
 #include "tray/tray.h"
+#include "updatecheck/update_client.h"
 
 namespace quorvane {
 
@@ -30,6 +32,9 @@ struct Units {
     HistoryStore history;
     PictureEncoder pictureEncoder;
     Tray tray;
+    Autostart autostart;
+    // Made once here, at start-up, and kept for the whole run.
+    UpdateClient updateClient;
     // Last, so its listening thread and press timers end first (they reach the shell).
     CaptureHotkey captureHotkey;
 };

@@ -38,6 +38,7 @@ class NullPaths final : public Paths {
 public:
     QString executableFolder() const override { return {}; }
     QString configFolder() const override { return {}; }
+    QString autostartFolder() const override { return {}; }
     QString dataFolder() const override { return {}; }
     Result<QString> privateTempFolder() override {
         return Error(QStringLiteral("no private folder on this desktop"));

@@ -17,6 +17,9 @@ public:
     /// The user's settings folder for the program ($XDG_CONFIG_HOME/Quorvane); empty when
     /// neither that variable nor $HOME names a folder.
     virtual QString configFolder() const = 0;
+    /// The user's autostart folder ($XDG_CONFIG_HOME/autostart), where desktops look for
+    /// programs to start at sign-in; empty when neither that variable nor $HOME names a folder.
+    virtual QString autostartFolder() const = 0;
     /// The user's data folder for the program ($XDG_DATA_HOME/Quorvane); empty when neither
     /// that variable nor $HOME names a folder.
     virtual QString dataFolder() const = 0;

@@ -53,6 +53,7 @@ public:
 
     QString executableFolder() const override { return {}; }
     QString configFolder() const override { return {}; }
+    QString autostartFolder() const override { return {}; }
     QString dataFolder() const override { return {}; }
     Result<QString> privateTempFolder() override { return temp; }
 };

@@ -3,9 +3,11 @@
 // unsaved edits in the fields for the next "Сохранить".
 import { showToast } from '../base/toast';
 import { normalizeHotkey } from '../hotkey/hotkey';
+import { saveAutostart, showAutostart } from './autostart';
 import { registerHotkey } from './captureHotkey';
 import { DEFAULT_NAME_TEMPLATE, DEFAULT_QUALITY, settings, storeSettings } from './store';
 import { applyTheme } from './theme';
+import { installUpdateCheck } from './updateCheck';
 
 function field<T extends HTMLElement>(id: string): T | null {
   return document.getElementById(id) as T | null;
@@ -56,11 +58,17 @@ export function applySettingsDialog(): void {
 
 export function installSettingsDialog(): void {
   const modal = document.getElementById('settingsModal');
-  document.getElementById('settingsBtn')?.addEventListener('click', () => modal?.classList.remove('hidden'));
+  document.getElementById('settingsBtn')?.addEventListener('click', () => {
+    modal?.classList.remove('hidden');
+    void showAutostart();
+  });
   document.getElementById('closeSettingsBtn')?.addEventListener('click', () => modal?.classList.add('hidden'));
   document.getElementById('saveSettingsBtn')?.addEventListener('click', () => {
     applySettingsDialog();
     modal?.classList.add('hidden');
     showToast('Настройки сохранены');
+    // After the toast: a refused switch replaces it with the host's reason.
+    void saveAutostart();
   });
+  installUpdateCheck();
 }

@@ -58,6 +58,11 @@ QString XdgPaths::programFolderIn(const QString& base) {
 
 QString XdgPaths::configFolder() const { return programFolderIn(baseFolder("XDG_CONFIG_HOME", ".config")); }
 
+QString XdgPaths::autostartFolder() const {
+    const QString base = baseFolder("XDG_CONFIG_HOME", ".config");
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("autostart"));
+}
+
 QString XdgPaths::dataFolder() const { return programFolderIn(baseFolder("XDG_DATA_HOME", ".local/share")); }
 
 Result<QString> XdgPaths::privateTempFolder() {

@@ -17,6 +17,7 @@ public:
 
     QString executableFolder() const override { return executableFolder_; }
     QString configFolder() const override;
+    QString autostartFolder() const override;
     QString dataFolder() const override;
     Result<QString> privateTempFolder() override;
 

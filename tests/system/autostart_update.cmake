@@ -1,0 +1,1 @@
+quorvane_system_test(autostart_update_system_test.py AutostartSwitch UpdateCheck)
