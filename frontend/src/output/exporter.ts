@@ -61,9 +61,10 @@ export interface Exporter {
   /** A PNG of `rect` of the picture as exported; rejects when the encoder yields none. */
   renderRectToPng(rect: ExportRect): Promise<Blob>;
   /**
-   * Starts a save of the whole picture and returns once its encoding has been asked for;
-   * the rest (the dialog, the message) goes on after. The capture flow relies on this: its
-   * "done" message shows before the save dialog opens.
+   * Starts a save of the whole picture and returns before the dialog is asked for: the
+   * encoding is asked for at once when the dialog waits for the bytes, in a later task when
+   * the dialog opens first. The capture flow relies on this: its "done" message shows
+   * before the save dialog opens.
    */
   saveImage(): Promise<void>;
   /** Starts a save like `saveImage` and returns the save's end instead; never rejects. */
@@ -80,15 +81,33 @@ export function createExporter(deps: ExporterDeps): Exporter {
     return blob;
   }
 
-  /** Everything after the encoding was asked for: the dialog and its outcome. */
-  async function finishSave(encoded: Promise<string | null>, name: string): Promise<void> {
-    const steps = deps.host.saveSteps();
-    if (steps) return finishSaveInSteps(steps, encoded, name);
+  /** What a save writes: the format from the settings and the name proposed for it. */
+  function savePlan(): { encoding: Encoding; name: string } {
+    const prefs = deps.prefs();
+    const format = exportFormat(prefs.format, prefs.quality);
+    // The name carries the time the save was asked for, not the time the dialog opens.
+    return { encoding: { mime: format.mime, quality: format.quality }, name: proposedFileName(prefs.nameTemplate, format, deps.now()) };
+  }
+
+  /** Draws the whole picture for export and starts its encoding; never throws. */
+  function encodeWhole(encoding: Encoding): Promise<string | null> {
+    try {
+      const canvas = deps.draw();
+      if (!canvas) return Promise.resolve(null);
+      return deps.encode({ canvas, rect: wholeCanvas(canvas.width, canvas.height) }, encoding, deps.host.encoder());
+    } catch (e) {
+      return Promise.reject(e);
+    }
+  }
+
+  /** Through SaveImage: the encoding first, then the dialog and the write in one call. */
+  async function saveInOneStep(save: (base64: string, name: string) => Promise<string>): Promise<void> {
+    const { encoding, name } = savePlan();
+    // The encoder is asked for before this returns its promise (see saveImage).
+    const encoded = encodeWhole(encoding);
     try {
       const base64 = await encoded;
       if (!base64) return;
-      const save = deps.host.saveImage();
-      if (!save) return;
       const path = await save(base64, name);
       // An empty path is a cancelled dialog: nothing to say.
       if (path) deps.toast(SAVED);
@@ -98,25 +117,29 @@ export function createExporter(deps: ExporterDeps): Exporter {
   }
 
   /**
-   * The dialog opens while the picture is still being encoded; the bytes are written once
-   * both are there. A cancelled dialog drops the encoding's result.
+   * Through the two steps: the dialog is asked for first and the picture is drawn and
+   * encoded while it is open; the bytes are written once both are there. A cancelled dialog
+   * drops the encoding's result.
    */
-  async function finishSaveInSteps(steps: SaveSteps, encoded: Promise<string | null>, name: string): Promise<void> {
+  async function saveInSteps(steps: SaveSteps): Promise<void> {
+    const { encoding, name } = savePlan();
+    // The caller's own messages go first (see saveImage): the dialog is asked for in a
+    // later task.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const ticket = steps.choose(name);
+    const encoded = encodeWhole(encoding);
     // Whatever the dialog answers, the encoding's failure is handled here and nowhere else.
     const outcome = encoded.then(
       (base64) => ({ base64, failure: null as unknown }),
       (failure: unknown) => ({ base64: null, failure: failure ?? new Error('encoding failed') }),
     );
     try {
-      // The caller's own messages go first (see saveImage): the dialog is asked for in a
-      // later task.
-      await new Promise((resolve) => setTimeout(resolve, 0));
-      const ticket = await steps.choose(name);
-      if (!ticket) return;
+      const chosen = await ticket;
+      if (!chosen) return;
       const { base64, failure } = await outcome;
       if (failure !== null) throw failure;
       if (!base64) return;
-      const path = await steps.write(ticket, base64);
+      const path = await steps.write(chosen, base64);
       if (path) deps.toast(SAVED);
     } catch (e) {
       deps.toast(SAVE_FAILED + errorText(e));
@@ -124,21 +147,12 @@ export function createExporter(deps: ExporterDeps): Exporter {
   }
 
   function beginSave(): Promise<void> {
-    const canvas = deps.draw();
-    if (!canvas) return Promise.resolve();
-    const prefs = deps.prefs();
-    const format = exportFormat(prefs.format, prefs.quality);
-    // The name carries the time the save was asked for, not the time the dialog opens.
-    const name = proposedFileName(prefs.nameTemplate, format, deps.now());
-    let encoded: Promise<string | null>;
-    try {
-      // The encoder is called here, before this function returns (see saveImage).
-      const encoding = { mime: format.mime, quality: format.quality };
-      encoded = deps.encode({ canvas, rect: wholeCanvas(canvas.width, canvas.height) }, encoding, deps.host.encoder());
-    } catch (e) {
-      encoded = Promise.reject(e);
-    }
-    return finishSave(encoded, name);
+    if (!deps.hasPicture()) return Promise.resolve();
+    const steps = deps.host.saveSteps();
+    if (steps) return saveInSteps(steps);
+    const save = deps.host.saveImage();
+    // Without a way to write the file the picture is still encoded, as the page always did.
+    return save ? saveInOneStep(save) : saveInOneStep(async () => '');
   }
 
   async function saveImage(): Promise<void> {

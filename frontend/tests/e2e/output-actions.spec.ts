@@ -196,8 +196,9 @@ test.describe('save in two steps', () => {
     await load(page);
     await page.keyboard.press('Control+s');
     expect(await called(page, 'ChooseSaveFile')).toEqual(['cap.png']);
-    // The encoder was asked for and has not answered, and nothing was written yet.
-    expect(await names(page)).toEqual(['EncodePicture', 'ChooseSaveFile']);
+    // The dialog was asked for first; the encoder has been asked for and has not answered,
+    // and nothing was written yet.
+    await expect.poll(() => names(page)).toEqual(['ChooseSaveFile', 'EncodePicture']);
     await page.evaluate(() => (window as unknown as { __releaseEncoder: () => void }).__releaseEncoder());
     const [ticket, b64] = await called(page, 'WriteSaveFile');
     expect(ticket).toBe('ticket-cap.png');

@@ -149,11 +149,17 @@ describe('save in two steps', () => {
 
   it('asks for the file while the picture is still being encoded, then writes it', async () => {
     const encoding = deferred<string | null>();
-    const { exporter, f } = exporterWith({ encode: () => encoding.promise, steps: steps(async () => 'T1') });
+    const order: string[] = [];
+    const { exporter, f } = exporterWith({
+      encode: () => { order.push('encode'); return encoding.promise; },
+      steps: steps(async () => { order.push('choose'); return 'T1'; }),
+    });
     await exporter.saveImage();
-    // The caller's messages go first: no dialog yet when saveImage returns.
-    expect(f.steps).toEqual([]);
+    // The caller's messages go first: no dialog and no drawing yet when saveImage returns.
+    expect(order).toEqual([]);
     await flush();
+    // The dialog is asked for before the picture is drawn and read for the encoder.
+    expect(order).toEqual(['choose', 'encode']);
     expect(f.steps).toEqual([`choose ${NAME}`]);
     encoding.resolve('bytes');
     await flush();
