@@ -73,6 +73,11 @@ export interface Exporter {
   copyToClipboard(): Promise<boolean>;
 }
 
+/** Resolves in a later task, after everything queued until now (messages, host calls). */
+function nextTask(): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
 export function createExporter(deps: ExporterDeps): Exporter {
   async function renderRectToPng(rect: ExportRect): Promise<Blob> {
     const canvas = deps.draw();
@@ -125,8 +130,11 @@ export function createExporter(deps: ExporterDeps): Exporter {
     const { encoding, name } = savePlan();
     // The caller's own messages go first (see saveImage): the dialog is asked for in a
     // later task.
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    await nextTask();
     const ticket = steps.choose(name);
+    // The request leaves the page only once this task ends; drawing and reading the picture
+    // take a while, so they wait for the next one.
+    await nextTask();
     const encoded = encodeWhole(encoding);
     // Whatever the dialog answers, the encoding's failure is handled here and nowhere else.
     const outcome = encoded.then(

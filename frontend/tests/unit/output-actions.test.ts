@@ -158,7 +158,10 @@ describe('save in two steps', () => {
     // The caller's messages go first: no dialog and no drawing yet when saveImage returns.
     expect(order).toEqual([]);
     await flush();
-    // The dialog is asked for before the picture is drawn and read for the encoder.
+    // The dialog is asked for, and its request has left the page, before the picture is
+    // drawn and read for the encoder.
+    expect(order).toEqual(['choose']);
+    await flush();
     expect(order).toEqual(['choose', 'encode']);
     expect(f.steps).toEqual([`choose ${NAME}`]);
     encoding.resolve('bytes');
