@@ -8,6 +8,7 @@
 #include "shell/main_window.h"
 #include "shell/page_scheme.h"
 #include "shell/web_page.h"
+#include "shell/web_profile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -134,10 +135,10 @@ Status WebShell::open() {
                       area.y() + (area.height() - options_.height) / 2);
     }
 
-    // A named profile keeps the page's local storage between runs. It must outlive the page
-    // (a profile released under a live page crashes at exit), so it hangs on the GUI context,
-    // which is destroyed after the window and everything in it.
-    auto* profile = new QWebEngineProfile(QStringLiteral("Quorvane"), context_.get());
+    // The profile must outlive the page (a profile released under a live page crashes at
+    // exit), so it hangs on the GUI context, which is destroyed after the window and
+    // everything in it.
+    QWebEngineProfile* profile = makePageProfile(options_.storageFolder, context_.get());
     profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(store_, options_.pageRoot, profile));
 
     auto* page = new WebPage(profile, window_.get());
