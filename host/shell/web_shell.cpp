@@ -7,6 +7,7 @@
 #include "shell/gui_runner.h"
 #include "shell/main_window.h"
 #include "shell/page_scheme.h"
+#include "shell/page_start.h"
 #include "shell/web_page.h"
 #include "shell/web_profile.h"
 
@@ -102,8 +103,19 @@ public:
     }
     void openExternal(const QUrl& url) override { QDesktopServices::openUrl(url); }
 
+    // Why the page could not start; empty when it did.
+    const QString& startFailure() const { return start_.failure(); }
+
 private:
     void applyZoom() { view_->setZoomFactor(options_.zoom); }
+    void follow(PageStartWatch::Step step) {
+        if (step == PageStartWatch::Step::Reload) {
+            view_->page()->load(QUrl(QString::fromLatin1(kPageUrl)));
+        } else if (step == PageStartWatch::Step::GiveUp) {
+            runner_.stop();
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+    }
 
     WindowOptions options_;
     ShellHooks hooks_;
@@ -114,6 +126,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     QWebEngineView* view_ = nullptr;
     Bridge* bridge_ = nullptr;
+    PageStartWatch start_;
 };
 
 Status WebShell::open() {
@@ -177,8 +190,16 @@ Status WebShell::open() {
     window_->setView(view_);
 
     QObject::connect(page, &QWebEnginePage::loadStarted, bridge_, [this] { bridge_->pageLoading(); });
-    // Chromium keeps zoom per origin and may reset it on load; set it again each time.
-    QObject::connect(page, &QWebEnginePage::loadFinished, view_, [this] { applyZoom(); });
+    QObject::connect(page, &QWebEnginePage::loadFinished, view_, [this](bool ok) {
+        // Chromium keeps zoom per origin and may reset it on load; set it again each time.
+        applyZoom();
+        follow(start_.loadFinished(ok));
+    });
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, view_,
+                     [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                         // A program on its way out takes its page process with it.
+                         if (!runner_.stopped()) follow(start_.processEnded(status, exitCode));
+                     });
     QObject::connect(window_.get(), &MainWindow::closeAccepted, qApp, [this] {
         runner_.stop();
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -213,13 +234,16 @@ Status runShell(const WindowOptions& options, OperationTable operations, const S
     const bool drained = shell.stopCalls();
     startup.join();
     if (hooks.shutdown) hooks.shutdown();
+    Status ran;
+    if (!shell.startFailure().isEmpty()) ran = Error::wrap(QStringLiteral("run shell failed"), shell.startFailure());
     if (!drained) {
         // A bound call is stuck (a hung network request, say). Waiting for it would keep a
         // quit program alive, and tearing down under it would crash: end here, cleanly.
+        if (!ran.ok()) std::fprintf(stderr, "Error: %s\n", ran.error().text().toLocal8Bit().constData());
         std::fflush(nullptr);
         std::_Exit(0);
     }
-    return {};
+    return ran;
 }
 
 }  // namespace quorvane
