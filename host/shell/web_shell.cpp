@@ -110,7 +110,9 @@ private:
     void applyZoom() { view_->setZoomFactor(options_.zoom); }
     void follow(PageStartWatch::Step step) {
         if (step == PageStartWatch::Step::Reload) {
-            view_->page()->load(QUrl(QString::fromLatin1(kPageUrl)));
+            // Not from inside the engine's report of the ended process: a load started there
+            // is lost.
+            QTimer::singleShot(0, view_, [this] { view_->page()->load(QUrl(QString::fromLatin1(kPageUrl))); });
         } else if (step == PageStartWatch::Step::GiveUp) {
             runner_.stop();
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
