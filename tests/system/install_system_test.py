@@ -31,8 +31,9 @@ ICON_SIZES = (16, 20, 24, 32, 40, 48, 64, 72, 96, 128, 256)
 INSTALLED = ['bin/quorvane', 'share/applications/quorvane.desktop',
              'share/metainfo/app.quorvane.Quorvane.metainfo.xml', 'share/man/man1/quorvane.1.gz',
              *[f'share/icons/hicolor/{n}x{n}/apps/quorvane.png' for n in ICON_SIZES]]
-# Test-only installs and test users are serialised across worktrees sharing this machine.
-LOCK = '/tmp/quorvane-install-test.lock'
+# Installing the package and making test users are serialised across worktrees that share this
+# machine, by a lock on a folder that is always there, so no lock file is left behind.
+LOCK = '/tmp'
 
 
 def run(*args, env=None, timeout=300):
@@ -63,12 +64,12 @@ def need_root():
 
 @contextlib.contextmanager
 def machine_lock():
-    with open(LOCK, 'w') as f:
-        fcntl.flock(f, fcntl.LOCK_EX)
-        try:
-            yield
-        finally:
-            fcntl.flock(f, fcntl.LOCK_UN)
+    fd = os.open(LOCK, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX)
+        yield
+    finally:
+        os.close(fd)  # releases the lock
 
 
 @contextlib.contextmanager
