@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -30,8 +31,14 @@ bool dirWritable(const QString& folder) {
     return true;
 }
 
+bool installedCopy(const QString& programFolder) {
+    if (programFolder.isEmpty()) return false;
+    const QString metainfo = QDir(programFolder).filePath(QStringLiteral("../share/metainfo/") + QLatin1String(kMetainfoName));
+    return QFileInfo(QDir::cleanPath(metainfo)).isFile();
+}
+
 QString storeFolder(const QString& programFolder, const QString& userFolder) {
-    return dirWritable(programFolder) ? programFolder : userFolder;
+    return !installedCopy(programFolder) && dirWritable(programFolder) ? programFolder : userFolder;
 }
 
 Status makeFolderPath(const QString& path, mode_t mode) {

@@ -15,10 +15,16 @@ namespace quorvane::platform {
 /// not writable.
 bool dirWritable(const QString& folder);
 
+/// True when `programFolder` is the bin folder of an installation (`make install`, the
+/// Debian package): its prefix holds the program's AppStream file, share/metainfo/<kMetainfoName>.
+bool installedCopy(const QString& programFolder);
+inline constexpr const char* kMetainfoName = "app.quorvane.Quorvane.metainfo.xml";
+
 /// The folder a store of the program (the settings file, the history) lives in:
 /// `programFolder` while a file can be created there (a copy unpacked somewhere, the build
-/// folder), else `userFolder` (an installed copy in a folder only root may write). Empty when
-/// the program's folder is not writable and the user's folder is unknown.
+/// folder), else `userFolder`. An installed copy always uses `userFolder`, even for root, who
+/// could write into /usr/bin. Empty when the program's folder is not used and the user's
+/// folder is unknown.
 QString storeFolder(const QString& programFolder, const QString& userFolder);
 
 /// Makes the folder and any missing parents with `mode` (less the umask). The error is the

@@ -137,8 +137,9 @@ def sandboxed(pid, program_pid):
 
 
 class InstallTree(unittest.TestCase):
-    """`make install` with PREFIX and DESTDIR puts every file in place; `make uninstall`'s script
-    takes all of them away again. Runs as anyone: it installs into a folder of its own."""
+    """`make install` with PREFIX and DESTDIR puts every file in place, the copy it installs keeps
+    its files in the user's folders, and `make uninstall`'s script takes all of them away again.
+    Runs as anyone: it installs into a folder of its own."""
 
     def test_install_then_uninstall(self):
         stage = tempfile.mkdtemp(prefix='quorvane-install-')
@@ -159,6 +160,21 @@ class InstallTree(unittest.TestCase):
                 entry = f.read()
             self.assertIn('\nExec=quorvane\n', entry)
             self.assertIn('\nIcon=quorvane\n', entry)
+
+            # An installed copy keeps its files in the user's folders even where it could write
+            # beside itself (root can, and the test may run as root).
+            before = listing(d for d, _, _ in os.walk(stage))
+            with Desktop() as desk:
+                app = desk.start_program(f'{stage}/opt/qv/bin/quorvane')
+                # The page stores its settings once at start.
+                settings = os.path.join(desk.env['XDG_CONFIG_HOME'], 'Quorvane', 'Quorvane.settings.json')
+                wait_for(lambda: os.path.isfile(settings), 20, 0.1, 'the settings in the user folder')
+                shot = app.page.settle(f"App.AddHistoryShot('{base64.b64encode(small_png()).decode()}')")
+                self.assertEqual(shot[0], 'ok', shot)
+                app.page.evaluate(QUIT_SOON)
+                self.assertEqual(app.wait_exit(), 0)
+                self.assertTrue(os.path.isfile(os.path.join(desk.env['XDG_DATA_HOME'], 'Quorvane', 'history', shot[1])))
+            self.assertEqual(listing(d for d, _, _ in os.walk(stage)), before, 'the program wrote into the installation')
 
             # A file beside the installed ones that the program never installed stays.
             foreign = f'{stage}/opt/qv/share/applications/other.desktop'
