@@ -7,6 +7,7 @@
 #include "icons/program_icon.h"
 #include "platform/desktop.h"
 #include "platform/display.h"
+#include "platform/sandbox.h"
 #include "shell/page_scheme.h"
 #include "shell/scene_backend.h"
 #include "shell/web_shell.h"
@@ -16,7 +17,6 @@
 #include <QLoggingCategory>
 
 #include <cstdio>
-#include <unistd.h>
 
 using namespace quorvane;
 
@@ -29,12 +29,20 @@ void reportFailure(const Error& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Chromium refuses to start its sandbox as root; only then is it switched off.
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-
     if (Status display = platform::checkDisplay(); !display.ok()) {
         reportFailure(Error::wrap(QStringLiteral("run shell failed"), display.error()));
         return 0;
+    }
+
+    // Chromium refuses to start its sandbox as root; only then is it switched off. Where the
+    // system refuses the sandbox what it needs, the engine would abort while the window
+    // stays empty: say what is missing and end instead.
+    const platform::SandboxFacts sandbox = platform::readSandboxFacts(argc, argv);
+    switch (platform::sandboxPlan(sandbox)) {
+    case platform::SandboxPlan::OffForRoot: qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); break;
+    case platform::SandboxPlan::Unavailable: reportFailure(Error(platform::sandboxMissingText(sandbox))); return 0;
+    case platform::SandboxPlan::On:
+    case platform::SandboxPlan::OffByRequest: break;
     }
 
     // The web engine's start-up report is Qt's diagnostics, not the program's output.

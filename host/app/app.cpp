@@ -7,7 +7,7 @@ namespace quorvane {
 App::App(platform::Desktop& desktop, QString settingsPath)
     : gui_(*desktop.gui),
       units_(desktop, shell_, [this] { ShowMainWindow(); },
-             settingsPath.isEmpty() ? settings::appSettingsPath() : std::move(settingsPath)) {}
+             settingsPath.isEmpty() ? settings::appSettingsPath(*desktop.paths) : std::move(settingsPath)) {}
 
 void App::startup(Shell* shell) {
     if (started_.exchange(true, std::memory_order_acq_rel)) return;

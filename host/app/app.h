@@ -13,8 +13,8 @@ namespace quorvane {
 
 class App {
 public:
-    // `desktop` must outlive the App. The settings file is the one beside the program unless
-    // a path is given.
+    // `desktop` must outlive the App. The settings file is the one its folders give
+    // (settings::appSettingsPath) unless a path is given.
     explicit App(platform::Desktop& desktop, QString settingsPath = {});
     App(const App&) = delete;
     App& operator=(const App&) = delete;

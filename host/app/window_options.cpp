@@ -1,6 +1,9 @@
 #include "app/window_options.h"
 
+#include "platform/paths.h"
 #include "windowfit.h"
+
+#include <QDir>
 
 namespace quorvane {
 
@@ -15,6 +18,9 @@ WindowOptions mainWindowOptions() {
     options.minHeight = fit.minHeight;
     options.background = QColor(18, 19, 26, 1);
     options.zoom = fit.zoom;
+    // The web engine's storage goes with the history into the user's data folder.
+    const QString data = platform::makePaths()->dataFolder();
+    if (!data.isEmpty()) options.storageFolder = QDir(data).filePath(QStringLiteral("webengine"));
     return options;
 }
 

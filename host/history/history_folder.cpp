@@ -77,22 +77,6 @@ void pruneHistory(const QString& folder) {
     for (qsizetype i = kKeptShots; i < names->size(); ++i) removeShot(folder, names->at(i));
 }
 
-Status makeFolderPath(const QString& path) {
-    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
-    if (isFolder(QFile::encodeName(clean))) return {};
-    qsizetype from = 1;  // past the root's slash
-    while (true) {
-        const qsizetype slash = clean.indexOf(QLatin1Char('/'), from);
-        const QByteArray part = QFile::encodeName(slash < 0 ? clean : clean.left(slash));
-        if (::mkdir(part.constData(), 0755) != 0) {
-            const int code = errno;
-            if (code != EEXIST || !isFolder(part)) return systemError(code == EEXIST ? ENOTDIR : code);
-        }
-        if (slash < 0) return {};
-        from = slash + 1;
-    }
-}
-
 QString modifiedLabel(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};

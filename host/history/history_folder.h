@@ -33,9 +33,6 @@ void removeShot(const QString& folder, const QString& name);
 /// Deletes all but the newest kKeptShots shots with their thumbnails; failures are ignored.
 void pruneHistory(const QString& folder);
 
-/// Makes the folder and any missing parents with mode 0755. The error is the system's text.
-Status makeFolderPath(const QString& path);
-
 /// The file's last-modified time in local time as "dd.MM.yyyy HH:mm:ss"; empty when the
 /// file's status cannot be read.
 QString modifiedLabel(const QString& path);

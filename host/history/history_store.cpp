@@ -104,16 +104,12 @@ void forEachInParallel(qsizetype count, const std::function<void(qsizetype)>& wo
 HistoryStore::HistoryStore(Folders folders, Clock clock) : folders_(std::move(folders)), clock_(std::move(clock)) {}
 
 Result<QString> HistoryStore::historyDir() {
-    QString folder;
-    if (!folders_.program.isEmpty() && platform::dirWritable(folders_.program)) {
-        folder = historyIn(folders_.program);
-    } else if (!folders_.user.isEmpty()) {
-        folder = historyIn(folders_.user);
-    } else {
+    const QString base = platform::storeFolder(folders_.program, folders_.user);
+    if (base.isEmpty())
         return Error::wrap(QStringLiteral("каталог настроек недоступен"),
                            QStringLiteral("neither $XDG_DATA_HOME nor $HOME names a folder"));
-    }
-    if (Status made = makeFolderPath(thumbFolder(folder)); !made.ok())
+    const QString folder = historyIn(base);
+    if (Status made = platform::makeFolderPath(thumbFolder(folder)); !made.ok())
         return Error::wrap(QStringLiteral("создать каталог истории"), made.error());
     migrateLegacyHistory(folder);
     return folder;

@@ -1,8 +1,8 @@
 #include "settings/settings_store.h"
 
+#include "platform/folder_probe.h"
 #include "settings/settings_json.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,19 +12,21 @@
 
 namespace quorvane::settings {
 
-QString settingsPathFor(const QString& executablePath, const QString& workingFolder) {
+QString settingsPathFor(const QString& executableFolder, const QString& userFolder, const QString& workingFolder) {
     const QString name = QString::fromLatin1(kSettingsFileName);
-    if (!executablePath.isEmpty()) return QFileInfo(executablePath).absoluteDir().filePath(name);
+    if (!executableFolder.isEmpty()) {
+        const QString folder = platform::storeFolder(executableFolder, userFolder);
+        return QDir(folder.isEmpty() ? executableFolder : folder).filePath(name);
+    }
     if (!workingFolder.isEmpty()) return QDir(workingFolder).filePath(name);
     return name;
 }
 
-QString appSettingsPath() {
-    // Qt reads /proc/self/exe; without an application object ask the link directly.
-    QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath()
-                                               : QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    return settingsPathFor(exe, QDir::currentPath());
+QString appSettingsPath(const platform::Paths& paths) {
+    return settingsPathFor(paths.executableFolder(), paths.configFolder(), QDir::currentPath());
 }
+
+QString appSettingsPath() { return appSettingsPath(*platform::makePaths()); }
 
 Result<QString> loadSettingsFile(const QString& path) {
     QFileInfo info(path);
@@ -52,6 +54,9 @@ std::mutex saveMutex;
 
 Status writeWhole(const QString& path, const QByteArray& bytes) {
     const bool existed = QFileInfo::exists(path);
+    // The user's settings folder does not exist before the first save.
+    if (Status folder = platform::makeFolderPath(QFileInfo(path).absolutePath(), 0700); !folder.ok())
+        return Error::wrap(QStringLiteral("write settings failed"), folder.error());
     // The new text goes to a temporary file beside the old one and replaces it only when it
     // is complete, so a crash mid-write never leaves half a settings file. Where the folder
     // does not allow new files but the file itself is writable, it is written in place.

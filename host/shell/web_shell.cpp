@@ -7,7 +7,9 @@
 #include "shell/gui_runner.h"
 #include "shell/main_window.h"
 #include "shell/page_scheme.h"
+#include "shell/page_start.h"
 #include "shell/web_page.h"
+#include "shell/web_profile.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,8 +103,21 @@ public:
     }
     void openExternal(const QUrl& url) override { QDesktopServices::openUrl(url); }
 
+    // Why the page could not start; empty when it did.
+    const QString& startFailure() const { return start_.failure(); }
+
 private:
     void applyZoom() { view_->setZoomFactor(options_.zoom); }
+    void follow(PageStartWatch::Step step) {
+        if (step == PageStartWatch::Step::Reload) {
+            // Not from inside the engine's report of the ended process: a load started there
+            // is lost.
+            QTimer::singleShot(0, view_, [this] { view_->page()->load(QUrl(QString::fromLatin1(kPageUrl))); });
+        } else if (step == PageStartWatch::Step::GiveUp) {
+            runner_.stop();
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+    }
 
     WindowOptions options_;
     ShellHooks hooks_;
@@ -113,6 +128,7 @@ private:
     std::unique_ptr<MainWindow> window_;
     QWebEngineView* view_ = nullptr;
     Bridge* bridge_ = nullptr;
+    PageStartWatch start_;
 };
 
 Status WebShell::open() {
@@ -134,10 +150,10 @@ Status WebShell::open() {
                       area.y() + (area.height() - options_.height) / 2);
     }
 
-    // A named profile keeps the page's local storage between runs. It must outlive the page
-    // (a profile released under a live page crashes at exit), so it hangs on the GUI context,
-    // which is destroyed after the window and everything in it.
-    auto* profile = new QWebEngineProfile(QStringLiteral("Quorvane"), context_.get());
+    // The profile must outlive the page (a profile released under a live page crashes at
+    // exit), so it hangs on the GUI context, which is destroyed after the window and
+    // everything in it.
+    QWebEngineProfile* profile = makePageProfile(options_.storageFolder, context_.get());
     profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(store_, options_.pageRoot, profile));
 
     auto* page = new WebPage(profile, window_.get());
@@ -176,8 +192,16 @@ Status WebShell::open() {
     window_->setView(view_);
 
     QObject::connect(page, &QWebEnginePage::loadStarted, bridge_, [this] { bridge_->pageLoading(); });
-    // Chromium keeps zoom per origin and may reset it on load; set it again each time.
-    QObject::connect(page, &QWebEnginePage::loadFinished, view_, [this] { applyZoom(); });
+    QObject::connect(page, &QWebEnginePage::loadFinished, view_, [this](bool ok) {
+        // Chromium keeps zoom per origin and may reset it on load; set it again each time.
+        applyZoom();
+        follow(start_.loadFinished(ok));
+    });
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, view_,
+                     [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                         // A program on its way out takes its page process with it.
+                         if (!runner_.stopped()) follow(start_.processEnded(status, exitCode));
+                     });
     QObject::connect(window_.get(), &MainWindow::closeAccepted, qApp, [this] {
         runner_.stop();
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
@@ -212,13 +236,16 @@ Status runShell(const WindowOptions& options, OperationTable operations, const S
     const bool drained = shell.stopCalls();
     startup.join();
     if (hooks.shutdown) hooks.shutdown();
+    Status ran;
+    if (!shell.startFailure().isEmpty()) ran = Error::wrap(QStringLiteral("run shell failed"), shell.startFailure());
     if (!drained) {
         // A bound call is stuck (a hung network request, say). Waiting for it would keep a
         // quit program alive, and tearing down under it would crash: end here, cleanly.
+        if (!ran.ok()) std::fprintf(stderr, "Error: %s\n", ran.error().text().toLocal8Bit().constData());
         std::fflush(nullptr);
         std::_Exit(0);
     }
-    return {};
+    return ran;
 }
 
 }  // namespace quorvane

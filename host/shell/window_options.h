@@ -15,6 +15,9 @@ struct WindowOptions {
     double zoom = 1.0;
     // Where the page bundle lives in the Qt resources (index.html and assets/).
     QString pageRoot = QStringLiteral(":/page");
+    // The web engine's own storage (the page's local storage among it), kept between runs;
+    // empty for storage that lasts only while the program runs.
+    QString storageFolder;
 };
 
 }  // namespace quorvane

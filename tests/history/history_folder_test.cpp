@@ -82,14 +82,14 @@ TEST(FolderPath, MakesMissingParentsAndReportsWhatBlocksIt) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString deep = dir.filePath(QStringLiteral("a/b/thumbs"));
-    ASSERT_TRUE(makeFolderPath(deep).ok());
+    ASSERT_TRUE(platform::makeFolderPath(deep).ok());
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(deep).constData(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_TRUE(makeFolderPath(deep).ok()) << "an existing folder is fine";
+    EXPECT_TRUE(platform::makeFolderPath(deep).ok()) << "an existing folder is fine";
 
     writeFile(dir.filePath(QStringLiteral("plain")), "x");
-    const Status blocked = makeFolderPath(dir.filePath(QStringLiteral("plain/thumbs")));
+    const Status blocked = platform::makeFolderPath(dir.filePath(QStringLiteral("plain/thumbs")));
     ASSERT_FALSE(blocked.ok());
     EXPECT_EQ(blocked.error().text(), QStringLiteral("Not a directory"));
 }

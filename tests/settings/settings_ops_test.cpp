@@ -1,9 +1,13 @@
 #include "app/app.h"
 #include "app/operations.h"
 #include "platform/desktop.h"
+#include "platform/xdg/xdg_paths.h"
 #include "settings/settings_store.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QJsonArray>
 
 #include <gtest/gtest.h>
@@ -45,6 +49,40 @@ TEST(SettingsOperations, AreBoundAndRefuseBadPayloadsWithTheirTexts) {
     auto loaded = load->invoke(QJsonArray{});
     ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(loaded.value().toJson().toString().toStdString(), "");
+}
+
+// An installed copy: its folder takes no files, so the program's settings live in the user's
+// settings folder, which the first save makes; later runs read them from there.
+TEST(SettingsOperations, OfAnInstalledCopyUseTheUsersSettingsFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString home = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    const QString installed = dir.filePath(QStringLiteral("usr/bin"));  // not there: takes no files
+    const auto desktopFor = [&] {
+        platform::Desktop desktop = platform::nullDesktop();
+        desktop.paths = std::make_unique<platform::xdg::XdgPaths>(
+            [home](const char* name) { return qstrcmp(name, "HOME") == 0 ? home : QString(); }, installed,
+            dir.path());
+        return desktop;
+    };
+    const QString file = home + QStringLiteral("/.config/Quorvane/Quorvane.settings.json");
+    {
+        platform::Desktop desktop = desktopFor();
+        App app(desktop);
+        const OperationTable table = appOperations(app);
+        ASSERT_TRUE(find(table, "SaveSettingsJSON")->invoke(QJsonArray{QStringLiteral("{\"theme\":\"light\"}")}).ok());
+    }
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << file.toStdString();
+    EXPECT_EQ(saved.readAll().toStdString(), "{\n  \"theme\": \"light\"\n}");
+    EXPECT_FALSE(QFileInfo::exists(installed));
+
+    platform::Desktop desktop = desktopFor();
+    App app(desktop);
+    auto loaded = find(appOperations(app), "LoadSettingsJSON")->invoke(QJsonArray{});
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_EQ(loaded.value().toJson().toString().toStdString(), "{\n  \"theme\": \"light\"\n}");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
+#include <utility>
 
 using namespace quorvane;
 using namespace quorvane::settings;
@@ -31,10 +33,39 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 };
 
-TEST(SettingsPath, BesideTheExecutableElseTheWorkingFolderElseTheBareName) {
-    EXPECT_EQ(settingsPathFor("/opt/quorvane/quorvane", "/home/u"), "/opt/quorvane/Quorvane.settings.json");
-    EXPECT_EQ(settingsPathFor("", "/home/u"), "/home/u/Quorvane.settings.json");
-    EXPECT_EQ(settingsPathFor("", ""), "Quorvane.settings.json");
+// Where the file goes, on real folders. The tests run as root too, and root may write into
+// any folder, so a folder that takes no files is one that is not there or not a folder.
+TEST(SettingsPath, BesideAWritableExecutableFolderElseTheUsersFolderElseTheWorkingFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString program = dir.filePath(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    const QString plainFile = dir.filePath(QStringLiteral("program-file"));
+    QFile plain(plainFile);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    const QString user = dir.filePath(QStringLiteral("config/Quorvane"));
+    const QString name = QString::fromLatin1(kSettingsFileName);
+
+    struct Case {
+        const char* what;
+        QString executable, user, working, want;
+    };
+    for (const Case& c : {
+             Case{"a writable program folder wins", program, user, "/w", program + "/" + name},
+             Case{"a program folder that is a file", plainFile, user, "/w", user + "/" + name},
+             Case{"a program folder that is gone", missing, user, "/w", user + "/" + name},
+             // Saves then fail with the system's reason, as they would beside the program.
+             Case{"no user folder known either", plainFile, "", "/w", plainFile + "/" + name},
+             Case{"executable unknown", "", user, "/home/u", "/home/u/" + name},
+             Case{"nothing known", "", "", "", name},
+         }) {
+        EXPECT_EQ(settingsPathFor(c.executable, c.user, c.working), c.want) << c.what;
+    }
+    EXPECT_FALSE(QFileInfo::exists(user)) << "choosing the path makes no folder";
+    EXPECT_TRUE(QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "the write probe leaves nothing in the program's folder";
 }
 
 TEST(SettingsPath, ThisProcessUsesTheFolderOfItsOwnExecutable) {
@@ -137,13 +168,29 @@ TEST_F(SettingsStore, SaveRefusesBadPayloadsAndKeepsTheOldFile) {
     }
 }
 
-TEST_F(SettingsStore, SaveIntoAMissingFolderFails) {
-    const QString nowhere = dir.filePath(QStringLiteral("no-such-folder/Quorvane.settings.json"));
-    auto st = saveSettingsFile(nowhere, "{}");
+// The user's settings folder is made on the first save, closed to other users as the XDG
+// rules ask; the file itself stays readable (0644). A folder that cannot be made fails the save.
+TEST_F(SettingsStore, SaveMakesAMissingFolderPrivateAndFailsWhereNoneCanBeMade) {
+    const QString folder = dir.filePath(QStringLiteral("config/Quorvane"));
+    const QString inside = folder + QStringLiteral("/Quorvane.settings.json");
+    const mode_t umask = ::umask(022);
+    ASSERT_TRUE(saveSettingsFile(inside, "{\"a\":1}").ok());
+    ::umask(umask);
+    for (const auto& [path, mode] : {std::pair{folder, 0700u}, std::pair{dir.filePath(QStringLiteral("config")), 0700u},
+                                     std::pair{inside, 0644u}}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        EXPECT_EQ(st.st_mode & 0777, mode) << path.toStdString();
+    }
+    QFile saved(inside);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toStdString(), "{\n  \"a\": 1\n}");
+
+    writeRaw("a file where a folder should be");
+    auto st = saveSettingsFile(path() + QStringLiteral("/Quorvane.settings.json"), "{}");
     ASSERT_FALSE(st.ok());
-    EXPECT_TRUE(st.error().text().startsWith("write settings failed: ")) << st.error().text().toStdString();
+    EXPECT_EQ(st.error().text(), QStringLiteral("write settings failed: Not a directory"));
     ASSERT_NE(st.error().cause(), nullptr);
-    EXPECT_FALSE(st.error().cause()->text().isEmpty());
 }
 
 TEST_F(SettingsStore, SaveThroughALinkWritesTheLinkedFile) {

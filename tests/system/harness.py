@@ -151,9 +151,12 @@ class Program:
 
 
 class Desktop:
-    def __init__(self, screen='1920x1080', window_manager=True):
+    def __init__(self, screen='1920x1080', window_manager=True, user=None):
+        """`user` (a pwd entry; needs root): the session bus and the programs run as that user,
+        with the user's own home and the XDG folders left to their defaults."""
         self.screen = screen
         self.window_manager = window_manager
+        self.user = user
         self.procs = []
         self.programs = []
         self.tmp = tempfile.mkdtemp(prefix='quorvane-system-')
@@ -222,20 +225,24 @@ class Desktop:
         if not self.display:
             raise RuntimeError('no free X display in the range')
 
-        home = os.path.join(self.tmp, 'home')
-        runtime = os.path.join(self.tmp, 'runtime')
         self.fakebin = os.path.join(self.tmp, 'bin')
-        for d in (home, runtime, self.fakebin):
-            os.makedirs(d, mode=0o700)
-        self.env = {
-            'PATH': self.fakebin + os.pathsep + os.environ.get('PATH', '/usr/bin:/bin'),
-            'DISPLAY': self.display, 'HOME': home, 'XDG_RUNTIME_DIR': runtime,
-            'XDG_CONFIG_HOME': os.path.join(home, '.config'), 'XDG_DATA_HOME': os.path.join(home, '.local/share'),
-            'XDG_CACHE_HOME': os.path.join(home, '.cache'), 'LANG': 'C.UTF-8',
-        }
+        os.makedirs(self.fakebin, mode=0o700)
+        if self.user:
+            self.env = self._user_env()
+        else:
+            home = os.path.join(self.tmp, 'home')
+            runtime = os.path.join(self.tmp, 'runtime')
+            for d in (home, runtime):
+                os.makedirs(d, mode=0o700)
+            self.env = {
+                'PATH': self.fakebin + os.pathsep + os.environ.get('PATH', '/usr/bin:/bin'),
+                'DISPLAY': self.display, 'HOME': home, 'XDG_RUNTIME_DIR': runtime,
+                'XDG_CONFIG_HOME': os.path.join(home, '.config'), 'XDG_DATA_HOME': os.path.join(home, '.local/share'),
+                'XDG_CACHE_HOME': os.path.join(home, '.cache'), 'LANG': 'C.UTF-8',
+            }
         wait_for(lambda: self.run('xdpyinfo', check=False).returncode == 0, 30, 0.1, 'the X server')
         # A private session bus of our own (dbus-launch's X11 autolaunch is needless here).
-        bus = subprocess.Popen(['dbus-daemon', '--session', '--nofork', '--print-address=1'], env=self.env,
+        bus = subprocess.Popen(self.as_user(['dbus-daemon', '--session', '--nofork', '--print-address=1']), env=self.env,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
                                start_new_session=True, text=True)
         self.procs.append(bus)
@@ -246,6 +253,23 @@ class Desktop:
         self.env['DBUS_SESSION_BUS_ADDRESS'] = address
         if self.window_manager:
             self._start_window_manager()
+
+    def _user_env(self):
+        """The environment of a login of self.user: its home, a runtime folder of its own, no
+        XDG folder variables (so the defaults under the home apply) and the system's PATH."""
+        runtime = os.path.join(self.user.pw_dir, '.runtime')
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        os.chown(runtime, self.user.pw_uid, self.user.pw_gid)
+        return {'PATH': '/usr/local/bin:/usr/bin:/bin', 'DISPLAY': self.display, 'HOME': self.user.pw_dir,
+                'USER': self.user.pw_name, 'LOGNAME': self.user.pw_name, 'XDG_RUNTIME_DIR': runtime,
+                'LANG': 'C.UTF-8'}
+
+    def as_user(self, args):
+        """`args` run as the desktop's user (through setpriv, which keeps the process id)."""
+        if not self.user:
+            return list(args)
+        return ['setpriv', f'--reuid={self.user.pw_uid}', f'--regid={self.user.pw_gid}', '--init-groups', '--',
+                *args]
 
     def _start_window_manager(self):
         """Starts Openbox on the display and waits until it manages it."""
@@ -312,7 +336,7 @@ class Desktop:
         env.update(extra_env or {})
         base = os.path.join(self.tmp, f'{os.path.basename(path)}-{len(self.procs)}')
         with open(base + '.out', 'wb') as out, open(base + '.err', 'wb') as err:
-            p = subprocess.Popen([path, *args], env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+            p = subprocess.Popen(self.as_user([path, *args]), env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                                  start_new_session=True)
         p.stdout_path, p.stderr_path = base + '.out', base + '.err'
         self.procs.append(p)
