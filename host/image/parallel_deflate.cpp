@@ -62,7 +62,7 @@ struct Piece {
     bool ok = false;
 };
 
-void compressPiece(Piece& piece, int level) {
+void compressPieceOrThrow(Piece& piece, int level) {
     const Compressor compressor(libdeflate_alloc_compressor(level));
     if (!compressor) return;
     piece.out.resize(libdeflate_deflate_compress_bound(compressor.get(), piece.size));
@@ -75,6 +75,17 @@ void compressPiece(Piece& piece, int level) {
     }
     piece.ok = deflate_splice::findBounds(piece.out.data(), piece.outSize, piece.bounds) &&
                (piece.out[piece.bounds.lastHeaderBit / 8] >> (piece.bounds.lastHeaderBit % 8) & 1);
+}
+
+/// Compresses a piece; a failure of any kind (memory above all) leaves it not ok. Runs on
+/// helper threads, where an exception let out would end the process.
+void compressPiece(Piece& piece, int level) noexcept {
+    try {
+        compressPieceOrThrow(piece, level);
+    } catch (...) {
+        piece.out = platform::BigBuffer();
+        piece.ok = false;
+    }
 }
 
 /// The bytes that carry a non-last piece: its bits up to its end with the final-block mark

@@ -10,6 +10,7 @@
 #include <memory>
 #include <exception>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace quorvane::image {
@@ -135,16 +136,28 @@ PngResult encodePng(const platform::RgbaImage& image, const PngOptions& options)
         std::exception_ptr failure;
         std::thread second;
         if (h >= 64) {
-            second = std::thread([&] {
-                try {
-                    filterRows(image, options.filter, half, h, filtered.data());
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            });
+            try {
+                second = std::thread([&] {
+                    try {
+                        filterRows(image, options.filter, half, h, filtered.data());
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                });
+            } catch (const std::system_error&) {
+                // No thread to be had: this one filters every row.
+            }
         }
-        filterRows(image, options.filter, 0, second.joinable() ? half : h, filtered.data());
+        // The helper is joined on every path, also when this thread's share throws: a thread
+        // left joinable would end the process.
+        std::exception_ptr own;
+        try {
+            filterRows(image, options.filter, 0, second.joinable() ? half : h, filtered.data());
+        } catch (...) {
+            own = std::current_exception();
+        }
         if (second.joinable()) second.join();
+        if (own) std::rethrow_exception(own);
         if (failure) std::rethrow_exception(failure);
 
         const platform::BigBuffer zlib = zlibCompress(filtered.data(), filtered.size(), options.level,

@@ -63,9 +63,15 @@ void* take(std::size_t bytes) {
     return p;
 }
 
-void give(void* p, std::size_t bytes) {
+void give(void* p, std::size_t bytes) noexcept {
     if (!p) return;
-    auto block = std::make_unique<Block>();
+    std::unique_ptr<Block> block;
+    try {
+        block = std::make_unique<Block>();
+    } catch (...) {
+        munmap(p, rounded(bytes));  // no memory to keep it with: straight back to the system
+        return;
+    }
     block->base = p;
     block->size = rounded(bytes);
     kept().put(std::move(block));

@@ -20,8 +20,8 @@ namespace big_block {
 constexpr std::size_t kLarge = std::size_t(1) << 20;
 /// A block of at least `bytes` (kept sizes are rounded up to 2 MB), or nullptr.
 void* take(std::size_t bytes);
-/// Returns a block from take() of the same `bytes`.
-void give(void* block, std::size_t bytes);
+/// Returns a block from take() of the same `bytes`; never throws.
+void give(void* block, std::size_t bytes) noexcept;
 }  // namespace big_block
 
 template <typename T>

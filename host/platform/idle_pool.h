@@ -52,19 +52,23 @@ public:
         return nullptr;
     }
 
-    /// Keeps `item` for the next taker.
-    void put(std::unique_ptr<T> item) {
+    /// Keeps `item` for the next taker. Never throws (it runs where memory is given back):
+    /// without the memory or the thread to keep it, the item is destroyed instead.
+    void put(std::unique_ptr<T> item) noexcept {
         if (!item) return;
         std::unique_ptr<T> evicted;  // destroyed outside the lock
-        {
+        try {
             std::lock_guard lock(mutex_);
             if (stopping_) return;
+            // The reaper first: nothing is kept that nobody would ever let go.
+            if (!reaper_.joinable()) reaper_ = std::thread([this] { reap(); });
             idle_.push_back({std::move(item), Clock::now() + keep_});
             if (idle_.size() > maxIdle_) {
                 evicted = std::move(idle_.front().item);
                 idle_.pop_front();
             }
-            if (!reaper_.joinable()) reaper_ = std::thread([this] { reap(); });
+        } catch (...) {
+            return;  // `item`, or the entry it was moved into, has been destroyed
         }
         wake_.notify_all();
     }

@@ -7,6 +7,13 @@
 #include "image/base64.h"
 #include "image/png_encoder.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
 using namespace quorvane;
 
 namespace {
@@ -64,6 +71,45 @@ TEST(PngEncoder, RejectsPicturesWhoseSizeDoesNotMatchTheirPixels) {
     platform::RgbaImage bad{10, 10, platform::BigBuffer(10 * 9 * 4)};
     EXPECT_EQ(image::encodePng(bad).error, "invalid picture size 10x10");
     EXPECT_FALSE(image::encodePng(platform::RgbaImage{}).ok());
+}
+
+// Address space this process maps now, in bytes.
+std::size_t mappedBytes() {
+    unsigned long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+        std::fclose(f);
+    }
+    return std::size_t(pages) * std::size_t(sysconf(_SC_PAGESIZE));
+}
+
+// Encoding under a cap on the address space that makes some allocation fail, on this thread
+// or on a helper's: the encoder answers "out of memory" or a picture, and never ends the
+// process. Each cap runs in a child process of its own.
+TEST(PngEncoder, RunningOutOfMemoryAnywhereIsAnErrorNotTheEnd) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "sanitizers reserve address space of their own";
+#else
+    const platform::RgbaImage img = pattern(1600, 1200);  // deflate splits it over the cores
+    for (std::size_t extraMb : {1, 4, 8, 12, 16, 20, 24, 32, 40, 48, 64, 96, 128}) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlim_t cap = mappedBytes() + extraMb * 1024 * 1024;
+            const rlimit limit{cap, cap};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
+            const image::PngResult r = image::encodePng(img);
+            if (r.ok()) _exit(0);
+            _exit(r.error == "out of memory" ? 1 : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "with " << extraMb << " MB to spare the encoder ended the process (signal "
+                                       << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << ")";
+        EXPECT_LE(WEXITSTATUS(status), 1) << "with " << extraMb << " MB to spare: unexpected outcome " << WEXITSTATUS(status);
+    }
+#endif
 }
 
 struct B64Case {
