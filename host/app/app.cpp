@@ -24,9 +24,10 @@ void App::startup(Shell* shell) {
     //      hook runs, and kept for the whole run;
     //   2. the tray icon and its menu;
     units_.tray.start();
-    //   3. the default capture hotkey; the page registers the user's own once its settings
-    //      are loaded, and a failure here (combination taken) is not the user's concern yet.
-    (void)units_.captureHotkey.SetCaptureHotkey(QStringLiteral("Ctrl+Shift+S"));
+    //   3. the default capture hotkey, unless the page has already registered the user's own
+    //      (it does once its settings are loaded, and may be first); a failure here
+    //      (combination taken) is not the user's concern yet.
+    units_.captureHotkey.registerDefault();
 }
 
 bool App::beforeClose() {

@@ -23,6 +23,16 @@ unsigned modifierBits(const std::vector<hotkey::Modifier>& modifiers) {
 
 Result<QString> CaptureHotkey::SetCaptureHotkey(QString text) {
     std::lock_guard lock(mutex_);
+    asked_ = true;
+    return replaceWith(text);
+}
+
+void CaptureHotkey::registerDefault() {
+    std::lock_guard lock(mutex_);
+    if (!asked_) (void)replaceWith(QString::fromLatin1(hotkey::kDefaultHotkey));
+}
+
+Result<QString> CaptureHotkey::replaceWith(const QString& text) {
     hotkey::ParseResult parsed = hotkey::parseHotkey(text);
     // A text that does not parse leaves the current combination working.
     if (!parsed.hotkey) return Error(parsed.error);

@@ -201,6 +201,26 @@ TEST_F(CaptureHotkeyTest, StartupRegistersTheDefaultAndIgnoresARefusal) {
     EXPECT_TRUE(shell.calls().isEmpty());
 }
 
+TEST_F(CaptureHotkeyTest, ThePagesCombinationWinsOverTheStartupDefaultWhicheverComesFirst) {
+    // The page was quicker than start-up: its saved combination stays.
+    ASSERT_TRUE(hotkey().SetCaptureHotkey(QStringLiteral("Alt+F9")).ok());
+    app_.startup(&shell_);
+    EXPECT_TRUE(desktop_.registered);
+    EXPECT_EQ(desktop_.modifiers, platform::kHotkeyAlt);
+    EXPECT_EQ(desktop_.keyCode, 0x78);
+
+    // Start-up first, the page after: the page's replaces the default.
+    Desktop keys;
+    platform::Desktop other = desktopWith(keys);
+    App later(other);
+    FakeShell shell;
+    later.startup(&shell);
+    EXPECT_EQ(keys.keyCode, 'S');
+    ASSERT_TRUE(later.units().captureHotkey.SetCaptureHotkey(QStringLiteral("Alt+F9")).ok());
+    EXPECT_EQ(keys.modifiers, platform::kHotkeyAlt);
+    EXPECT_EQ(keys.keyCode, 0x78);
+}
+
 TEST_F(CaptureHotkeyTest, ShutdownDropsAPressStillWaiting) {
     app_.startup(&shell_);
     press();
