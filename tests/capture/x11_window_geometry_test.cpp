@@ -47,6 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
         GeometryCase{"unreachableAtFractional", {0, 0, 1000, 1000}, {{Hd, 1.5}}, {0, 0, 667, 667}},
         GeometryCase{"oddAtFractional", {0, 0, 1001, 1001}, {{Hd, 1.5}}, {0, 0, 667, 667}},
         GeometryCase{"noScreenKnown", Right, {}, {1920, 0, 1280, 1024}},
+        // A head Qt does not list: mapped through the nearest screen's scale and corner.
+        GeometryCase{"headQtDoesNotList", Right, {{Hd, 2.0}}, {960, 0, 640, 512}},
+        GeometryCase{"nearestOfTwo", {5000, 0, 5400, 300}, {{Hd, 1.0}, {Right, 2.0}}, {3460, 0, 200, 150}},
         // Centre on no screen: the one it overlaps most decides.
         GeometryCase{"overlapDecides", {1800, 1000, 1900, 1200}, {{Hd, 2.0}}, {1800 / 2, 1000 / 2, 50, 100}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -26,6 +26,19 @@ const ScaledScreen* screenFor(const ScreenRect& r, const std::vector<ScaledScree
             most = o;
             best = &s;
         }
+    if (best) return best;
+    // Off every screen Qt knows (a head it does not list, as with X screens joined by
+    // Xinerama): Qt maps the geometry through the window's screen, taken here as the nearest.
+    long long nearest = 0;
+    for (const ScaledScreen& s : screens) {
+        const long long dx2 = std::max({2LL * s.native.left - cx2, cx2 - 2LL * s.native.right, 0LL});
+        const long long dy2 = std::max({2LL * s.native.top - cy2, cy2 - 2LL * s.native.bottom, 0LL});
+        const long long d = dx2 * dx2 + dy2 * dy2;
+        if (!best || d < nearest) {
+            nearest = d;
+            best = &s;
+        }
+    }
     return best;
 }
 

@@ -24,7 +24,7 @@ struct LogicalRect {
 /// The geometry to give a widget so that it covers `physical` exactly, as far as the scale
 /// allows (at a fractional scale an odd size may come out one pixel larger, never smaller).
 /// The screen holding the rectangle's centre decides the scale; with none, the one it overlaps
-/// most; with no overlap at all the rectangle is taken as it is.
+/// most; with no overlap, the nearest; with no screen at all the rectangle is taken as it is.
 LogicalRect logicalGeometry(const ScreenRect& physical, const std::vector<ScaledScreen>& screens);
 
 }  // namespace quorvane::platform::x11

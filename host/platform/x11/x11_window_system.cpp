@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <xcb/xcb.h>
@@ -69,6 +70,9 @@ QRect toWidgetGeometry(const ScreenRect& rect) {
     const LogicalRect r = logicalGeometry(rect, scaledScreens());
     return QRect(r.x, r.y, r.width, r.height);
 }
+
+/// The widget property that holds the minimum size while region mode lifts it.
+constexpr const char* kSavedMinimum = "quorvaneMinimumBeforeCover";
 
 /// "Stay on top" switched on the live window: the QWidget learns the flag without being
 /// re-created (which would unmap it), and the platform window passes it to the window
@@ -146,7 +150,13 @@ public:
             setStaysOnTop(widget, w, true);
             // A maximised window is pinned by the window manager; it has to be normal to move.
             if (widget->windowState() != Qt::WindowNoState) widget->setWindowState(Qt::WindowNoState);
-            widget->setGeometry(toWidgetGeometry(rect));
+            // The window's minimum size is in device-independent pixels and may exceed a small
+            // display at a high scale; it is lifted while the window covers a display.
+            const QRect geometry = toWidgetGeometry(rect);
+            if (!widget->property(kSavedMinimum).isValid())
+                widget->setProperty(kSavedMinimum, widget->minimumSize());
+            widget->setMinimumSize(widget->minimumSize().boundedTo(geometry.size()));
+            widget->setGeometry(geometry);
             widget->show();
             widget->raise();
             widget->activateWindow();
@@ -160,6 +170,10 @@ public:
             if (!widget) return;
             setStaysOnTop(widget, w, false);
             if (widget->windowState() != Qt::WindowNoState) widget->setWindowState(Qt::WindowNoState);
+            if (const QVariant minimum = widget->property(kSavedMinimum); minimum.isValid()) {
+                widget->setMinimumSize(minimum.toSize());
+                widget->setProperty(kSavedMinimum, QVariant());
+            }
             widget->setGeometry(toQRect(p.normal));
             Qt::WindowStates state = Qt::WindowNoState;
             if (p.maximised) state |= Qt::WindowMaximized;
