@@ -116,7 +116,7 @@ class SixteenBitServer(unittest.TestCase):
                     self.assertEqual((cw, ch), (w, h))
                     want = crop(whole, 1920, x, y, w, h)
                     wrong = next((i // 3 for i in range(0, len(want), 3) if part[i:i + 3] != want[i:i + 3]), None)
-                    self.assertIsNone(wrong, f'first wrong pixel at {wrong and (wrong % w, wrong // w)} (sheared rows)')
+                    self.assertIsNone(wrong, f'first wrong pixel at {None if wrong is None else (wrong % w, wrong // w)} (sheared rows)')
             ok(page.settle('App.ShowMainWindow()'))
 
 
