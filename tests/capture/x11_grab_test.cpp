@@ -135,4 +135,101 @@ TEST_F(X11Grab, PlainGetImageInStripsReadsWhatSharedMemoryReads) {
     xcb_disconnect(conn);
 }
 
+TEST_F(X11Grab, RectanglesReachingPastTheRootWindowReadBlackOutside) {
+    painter_.fill({0, 0, 1280, 800}, 0x40c080);
+    struct Case {
+        const char* name;
+        ScreenRect rect, onRoot;  // onRoot: the part the server holds
+    };
+    const Case cases[] = {
+        {"leftOfOrigin", {-300, 100, 200, 400}, {0, 100, 200, 400}},
+        {"aboveAndLeft", {-20, -30, 60, 50}, {0, 0, 60, 50}},
+        {"pastRightAndBottom", {1000, 600, 1500, 1000}, {1000, 600, 1280, 800}},
+        {"whollyOutside", {-640, 0, 0, 480}, {}},
+        {"oddWidthStraddling", {1277, 3, 1290, 11}, {1277, 3, 1280, 11}},
+    };
+    for (const bool useShm : {true, false}) {
+        xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+        std::unique_ptr<platform::x11::ShmSegment> segment;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (useShm ? " shared memory" : " plain"));
+            const platform::CaptureResult shot = platform::x11::grabRootRect(conn, screen, c.rect, segment, useShm);
+            ASSERT_TRUE(shot.ok()) << shot.error;
+            ASSERT_EQ(shot.image.width, c.rect.width());
+            ASSERT_EQ(shot.image.height, c.rect.height());
+            std::string wrong;
+            for (int y = c.rect.top; y < c.rect.bottom && wrong.empty(); ++y)
+                for (int x = c.rect.left; x < c.rect.right; ++x) {
+                    const bool on = x >= c.onRoot.left && x < c.onRoot.right && y >= c.onRoot.top && y < c.onRoot.bottom;
+                    const auto want = rgba(on ? 0x40c080 : 0x000000);
+                    const std::uint8_t* p = shot.image.pixels.data() +
+                                            (std::size_t(y - c.rect.top) * shot.image.width + (x - c.rect.left)) * 4;
+                    if (!std::equal(want.begin(), want.end(), p)) {
+                        wrong = std::to_string(x) + "," + std::to_string(y);
+                        break;
+                    }
+                }
+            EXPECT_EQ(wrong, "") << "first wrong pixel (root coordinates)";
+        }
+        segment.reset();  // detached before the connection closes
+        xcb_disconnect(conn);
+    }
+}
+
+/// A 16-bit server: two bytes a pixel, so every row of odd width ends in two bytes of padding.
+class X11Grab16 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { display_ = new quorvane::testing::XvfbDisplay(70, 79, "1280x800x16"); }
+    static void TearDownTestSuite() {
+        delete display_;
+        display_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(display_->ok()) << "no free display for Xvfb"; }
+
+    static quorvane::testing::XvfbDisplay* display_;
+};
+quorvane::testing::XvfbDisplay* X11Grab16::display_ = nullptr;
+
+TEST_F(X11Grab16, OddWidthsAfterALargerGrabReadUnshearedRows) {
+    {
+        // Cells 23 × 19 pixels in many colours: a row read from the wrong place shows at once.
+        RootPainter painter;
+        for (int y = 0, i = 0; y < 800; y += 19)
+            for (int x = 0; x < 1280; x += 23, ++i)
+                painter.fill({x, y, std::min(1280, x + 23), std::min(800, y + 19)},
+                             (0x9e3779b9u * static_cast<std::uint32_t>(i + 1)) >> 8);
+    }
+    xcb_connection_t* conn = xcb_connect(nullptr, nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+    ASSERT_EQ(screen->root_depth, 16);
+    std::unique_ptr<platform::x11::ShmSegment> segment, none;
+    const ScreenRect whole{0, 0, 1280, 800};
+    const platform::CaptureResult first = platform::x11::grabRootRect(conn, screen, whole, segment, true);
+    ASSERT_TRUE(first.ok()) << first.error;
+    ASSERT_NE(segment, nullptr) << "the larger grab keeps its shared memory";
+    // Odd and even widths in turn, each through the kept, larger segment; each must read what
+    // the whole picture holds there.
+    for (const ScreenRect rect : {ScreenRect{101, 37, 1098, 637}, ScreenRect{0, 0, 999, 800},
+                                  ScreenRect{13, 301, 1014, 800}, ScreenRect{5, 5, 1003, 405},
+                                  ScreenRect{1279, 0, 1280, 800}}) {
+        SCOPED_TRACE("width " + std::to_string(rect.width()));
+        const platform::CaptureResult shot = platform::x11::grabRootRect(conn, screen, rect, segment, true);
+        ASSERT_TRUE(shot.ok()) << shot.error;
+        std::string wrong;
+        for (int y = 0; y < rect.height() && wrong.empty(); ++y) {
+            const std::uint8_t* got = shot.image.pixels.data() + std::size_t(y) * rect.width() * 4;
+            const std::uint8_t* want =
+                first.image.pixels.data() + (std::size_t(rect.top + y) * 1280 + rect.left) * 4;
+            if (!std::equal(got, got + rect.width() * 4, want)) wrong = "row " + std::to_string(y);
+        }
+        EXPECT_EQ(wrong, "") << "shared memory read with the wrong row length";
+        const platform::CaptureResult plain = platform::x11::grabRootRect(conn, screen, rect, none, false);
+        ASSERT_TRUE(plain.ok()) << plain.error;
+        EXPECT_TRUE(plain.image.pixels == shot.image.pixels) << "plain GetImage reads the same";
+    }
+    segment.reset();  // detached before the connection closes
+    xcb_disconnect(conn);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -19,8 +20,9 @@ namespace quorvane::testing {
 
 class XvfbDisplay {
 public:
-    /// Starts Xvfb on the first free display number in [first, last] and points DISPLAY at it.
-    XvfbDisplay(int first, int last) {
+    /// Starts Xvfb on the first free display number in [first, last] and points DISPLAY at it;
+    /// `screen` is its size and depth.
+    XvfbDisplay(int first, int last, std::string screen = "1280x800x24") : screen_(std::move(screen)) {
         for (int number = first; number <= last && pid_ <= 0; ++number) tryStart(number);
     }
     ~XvfbDisplay() {
@@ -40,7 +42,7 @@ private:
         const std::string display = ":" + std::to_string(number);
         const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
         if (access(lock.c_str(), F_OK) == 0) return;
-        const char* argv[] = {"Xvfb", display.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset", nullptr};
+        const char* argv[] = {"Xvfb", display.c_str(), "-screen", "0", screen_.c_str(), "-nolisten", "tcp", "-noreset", nullptr};
         pid_t pid = 0;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -76,6 +78,7 @@ private:
         return (in >> owner) && owner == pid;
     }
 
+    std::string screen_;
     pid_t pid_ = -1;
     std::string name_;
 };

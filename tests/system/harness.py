@@ -217,7 +217,9 @@ class Desktop:
             # -noreset: by default the server resets when its last client leaves, and a client
             # connecting during that reset (the window manager right after the xdpyinfo probe)
             # is refused.
-            xvfb = self._spawn(['Xvfb', f':{n}', '-screen', '0', f'{self.screen}x24', '-nolisten', 'tcp', '-noreset'],
+            # 'WxH' is 24 bits deep; 'WxHxD' names the depth.
+            size = self.screen if self.screen.count('x') == 2 else f'{self.screen}x24'
+            xvfb = self._spawn(['Xvfb', f':{n}', '-screen', '0', size, '-nolisten', 'tcp', '-noreset'],
                                env=os.environ.copy())
             if self._claimed(xvfb, n):
                 self.display = f':{n}'

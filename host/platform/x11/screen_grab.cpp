@@ -11,6 +11,7 @@
 #include <deque>
 #include <new>
 
+#include "platform/x11/grab_geometry.h"
 #include "platform/x11/xcb_connection.h"
 
 namespace quorvane::platform::x11 {
@@ -26,6 +27,7 @@ bool describeFormat(xcb_connection_t* conn, xcb_screen_t* screen, PixelFormat& f
     for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
         if (it.data->depth == screen->root_depth) {
             format.bitsPerPixel = it.data->bits_per_pixel;
+            format.scanlinePad = it.data->scanline_pad;
             found = true;
         }
     }
@@ -50,6 +52,10 @@ bool describeFormat(xcb_connection_t* conn, xcb_screen_t* screen, PixelFormat& f
         error = "unsupported root window depth of " + std::to_string(format.bitsPerPixel) + " bits per pixel";
         return false;
     }
+    if (zRowStride(1, format.bitsPerPixel, format.scanlinePad) == 0) {
+        error = "unsupported scanline pad of " + std::to_string(format.scanlinePad) + " bits";
+        return false;
+    }
     format.redMask = visual->red_mask;
     format.greenMask = visual->green_mask;
     format.blueMask = visual->blue_mask;
@@ -63,6 +69,13 @@ inline std::uint8_t channel(std::uint32_t pixel, std::uint32_t mask, int shift, 
     return static_cast<std::uint8_t>((v * 255 + ((1u << bits) - 1) / 2) / ((1u << bits) - 1));
 }
 
+void fillOpaqueBlack(std::uint8_t* pixels, std::size_t bytes) {
+    for (std::size_t i = 0; i + 3 < bytes; i += 4) {
+        pixels[i] = pixels[i + 1] = pixels[i + 2] = 0;
+        pixels[i + 3] = 255;
+    }
+}
+
 bool shmAvailable(xcb_connection_t* conn) {
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn, &xcb_shm_id);
     if (!ext || !ext->present) return false;
@@ -71,12 +84,15 @@ bool shmAvailable(xcb_connection_t* conn) {
     return version != nullptr;
 }
 
-/// One SHM GetImage of the whole rectangle into `segment`, made or enlarged as needed. Returns
-/// false (without an error text) when shared memory cannot be used here, e.g. a server on
-/// another machine, so the caller falls back.
+/// One SHM GetImage of the whole rectangle into `segment`, made or enlarged as needed, converted
+/// to `out` whose rows are `outStride` bytes apart. Returns false (without an error text) when
+/// shared memory cannot be used here, e.g. a server on another machine, so the caller falls back.
 bool grabShm(xcb_connection_t* conn, xcb_screen_t* screen, const ScreenRect& rect,
-             const PixelFormat& format, std::unique_ptr<ShmSegment>& segment, std::uint8_t* out) {
-    const std::size_t stride = static_cast<std::size_t>(rect.width()) * format.bitsPerPixel / 8;
+             const PixelFormat& format, std::unique_ptr<ShmSegment>& segment, std::uint8_t* out,
+             std::size_t outStride) {
+    // The server writes rows padded as in any Z-format image, whatever the segment's size: a
+    // kept segment larger than this grab needs is read with this grab's padded stride.
+    const std::size_t stride = zRowStride(rect.width(), format.bitsPerPixel, format.scanlinePad);
     const std::size_t size = stride * rect.height();
     if (!segment || segment->size() < size) {
         segment.reset();  // the old one goes first, so two big blocks are never held at once
@@ -99,7 +115,8 @@ bool grabShm(xcb_connection_t* conn, xcb_screen_t* screen, const ScreenRect& rec
         segment.reset();
         return false;
     }
-    convertToRgba(segment->data(), static_cast<int>(stride), rect.width(), rect.height(), format, out);
+    convertToRgba(segment->data(), static_cast<int>(stride), rect.width(), rect.height(), format, out,
+                  outStride);
     return true;
 }
 
@@ -107,9 +124,8 @@ bool grabShm(xcb_connection_t* conn, xcb_screen_t* screen, const ScreenRect& rec
 /// prepares the next strip while this side converts the last. Strips that size also keep the
 /// replies in memory the allocator reuses rather than in fresh pages for every one.
 bool grabPlain(xcb_connection_t* conn, xcb_screen_t* screen, const ScreenRect& rect,
-               const PixelFormat& format, std::uint8_t* out, std::string& error) {
-    const std::size_t rowBytes =
-        (static_cast<std::size_t>(rect.width()) * format.bitsPerPixel + 31) / 32 * 4;  // scanline pad 32
+               const PixelFormat& format, std::uint8_t* out, std::size_t outStride, std::string& error) {
+    const std::size_t rowBytes = zRowStride(rect.width(), format.bitsPerPixel, format.scanlinePad);
     constexpr std::size_t kStripBytes = std::size_t(1) << 20;
     constexpr std::size_t kInFlight = 4;
     const int rowsPerStrip = static_cast<int>(std::max<std::size_t>(1, kStripBytes / rowBytes));
@@ -146,7 +162,7 @@ bool grabPlain(xcb_connection_t* conn, xcb_screen_t* screen, const ScreenRect& r
             break;
         }
         convertToRgba(xcb_get_image_data(reply.get()), static_cast<int>(rowBytes), rect.width(), rows, format,
-                      out + static_cast<std::size_t>(y) * rect.width() * 4);
+                      out + static_cast<std::size_t>(y) * outStride, outStride);
     }
     // Replies still owed after a failure are collected so the connection stays usable.
     for (const xcb_get_image_cookie_t& cookie : pending) xcb_discard_reply(conn, cookie.sequence);
@@ -188,7 +204,8 @@ ShmSegment::~ShmSegment() {
 }
 
 void convertToRgba(const std::uint8_t* src, int stride, int width, int rows, const PixelFormat& format,
-                   std::uint8_t* out) {
+                   std::uint8_t* out, std::size_t outStride) {
+    if (outStride == 0) outStride = static_cast<std::size_t>(width) * 4;
     const bool bgrx = format.bitsPerPixel == 32 && format.lsbFirst && format.redMask == 0xff0000 &&
                       format.greenMask == 0xff00 && format.blueMask == 0xff;
     if (bgrx) {
@@ -196,7 +213,7 @@ void convertToRgba(const std::uint8_t* src, int stride, int width, int rows, con
         // lets the compiler vectorise the loop.
         for (int y = 0; y < rows; ++y) {
             const std::uint8_t* s = src + static_cast<std::size_t>(y) * stride;
-            std::uint8_t* d = out + static_cast<std::size_t>(y) * width * 4;
+            std::uint8_t* d = out + static_cast<std::size_t>(y) * outStride;
             for (int x = 0; x < width; ++x) {
                 std::uint32_t p;
                 std::memcpy(&p, s + 4 * x, 4);
@@ -220,7 +237,7 @@ void convertToRgba(const std::uint8_t* src, int stride, int width, int rows, con
               bb = std::popcount(format.blueMask);
     for (int y = 0; y < rows; ++y) {
         const std::uint8_t* s = src + static_cast<std::size_t>(y) * stride;
-        std::uint8_t* d = out + static_cast<std::size_t>(y) * width * 4;
+        std::uint8_t* d = out + static_cast<std::size_t>(y) * outStride;
         for (int x = 0; x < width; ++x, s += bytes, d += 4) {
             std::uint32_t p = 0;
             for (int i = 0; i < bytes; ++i) {
@@ -253,9 +270,18 @@ CaptureResult grabRootRect(xcb_connection_t* conn, xcb_screen_t* screen, const S
     }
     result.image.width = rect.width();
     result.image.height = rect.height();
-    if (useShm && (segment || shmAvailable(conn)) && grabShm(conn, screen, rect, format, segment, result.image.pixels.data()))
+    // The server answers only for pixels on the root window (a monitor may reach past it, or
+    // start left of or above it); what lies outside stays black.
+    const ScreenRect root{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    const ScreenRect part = intersect(rect, root);
+    const std::size_t outStride = static_cast<std::size_t>(rect.width()) * 4;
+    if (part != rect) fillOpaqueBlack(result.image.pixels.data(), result.image.pixels.size());
+    if (part.empty()) return result;
+    std::uint8_t* out = result.image.pixels.data() + static_cast<std::size_t>(part.top - rect.top) * outStride +
+                        static_cast<std::size_t>(part.left - rect.left) * 4;
+    if (useShm && (segment || shmAvailable(conn)) && grabShm(conn, screen, part, format, segment, out, outStride))
         return result;
-    if (!grabPlain(conn, screen, rect, format, result.image.pixels.data(), result.error)) result.image = {};
+    if (!grabPlain(conn, screen, part, format, out, outStride, result.error)) result.image = {};
     return result;
 }
 

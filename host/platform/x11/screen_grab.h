@@ -39,7 +39,8 @@ private:
 /// GetImage otherwise, in strips small enough for one request each. `segment` is the
 /// connection's shared memory from earlier grabs: used when big enough, otherwise replaced by
 /// a new one, which stays there for the next grab (nullptr when shared memory is unusable).
-/// `useShm` false takes the plain way whatever the server offers.
+/// `useShm` false takes the plain way whatever the server offers. Only the part of `rect` on
+/// the root window is asked of the server (it refuses anything else); the rest reads black.
 CaptureResult grabRootRect(xcb_connection_t* conn, xcb_screen_t* screen, const ScreenRect& rect,
                            std::unique_ptr<ShmSegment>& segment, bool useShm = true);
 
@@ -48,10 +49,12 @@ struct PixelFormat {
     int bitsPerPixel = 32;
     bool lsbFirst = true;  // image byte order
     std::uint32_t redMask = 0xff0000, greenMask = 0xff00, blueMask = 0xff;
+    int scanlinePad = 32;  // every row of an image is padded to a multiple of this many bits
 };
 
-/// Converts `rows` rows of server pixels (`stride` bytes apart) to RGBA at `out`, alpha 255.
+/// Converts `rows` rows of server pixels (`stride` bytes apart) to RGBA at `out`, alpha 255;
+/// the RGBA rows are `outStride` bytes apart (0: packed, `width` * 4).
 void convertToRgba(const std::uint8_t* src, int stride, int width, int rows,
-                   const PixelFormat& format, std::uint8_t* out);
+                   const PixelFormat& format, std::uint8_t* out, std::size_t outStride = 0);
 
 }  // namespace quorvane::platform::x11

@@ -2,13 +2,18 @@
 // they are on screen); the desktop's active window through EWMH.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <xcb/xcb.h>
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/window_system.h"
+#include "platform/x11/window_geometry.h"
 #include "platform/x11/xcb_connection.h"
 
 namespace quorvane::platform {
@@ -45,6 +50,29 @@ xcb_atom_t internAtom(xcb_connection_t* conn, const char* name) {
 }
 
 QRect toQRect(const ScreenRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
+/// Qt's screens in the server's pixels with their scale. A screen's top-left corner is the same
+/// in both kinds of pixel; its size is the logical size times the ratio.
+std::vector<ScaledScreen> scaledScreens() {
+    std::vector<ScaledScreen> out;
+    for (QScreen* s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        const double k = s->devicePixelRatio();
+        out.push_back({{g.x(), g.y(), g.x() + static_cast<int>(std::lround(g.width() * k)),
+                        g.y() + static_cast<int>(std::lround(g.height() * k))},
+                       k});
+    }
+    return out;
+}
+
+/// Widget geometry (device-independent pixels) that covers `rect` (the server's pixels).
+QRect toWidgetGeometry(const ScreenRect& rect) {
+    const LogicalRect r = logicalGeometry(rect, scaledScreens());
+    return QRect(r.x, r.y, r.width, r.height);
+}
+
+/// The widget property that holds the minimum size while region mode lifts it.
+constexpr const char* kSavedMinimum = "quorvaneMinimumBeforeCover";
 
 /// "Stay on top" switched on the live window: the QWidget learns the flag without being
 /// re-created (which would unmap it), and the platform window passes it to the window
@@ -101,6 +129,8 @@ public:
             QWindow* w = findWindow(handle);
             QWidget* widget = w ? widgetOf(w) : nullptr;
             if (!widget) return;
+            // Kept in Qt's device-independent pixels: a placement only ever goes back to
+            // restorePlacement, which hands it to Qt unchanged.
             const QRect normal = widget->normalGeometry().isValid() ? widget->normalGeometry() : widget->geometry();
             WindowPlacement p;
             p.normal = {normal.x(), normal.y(), normal.x() + normal.width(), normal.y() + normal.height()};
@@ -120,7 +150,13 @@ public:
             setStaysOnTop(widget, w, true);
             // A maximised window is pinned by the window manager; it has to be normal to move.
             if (widget->windowState() != Qt::WindowNoState) widget->setWindowState(Qt::WindowNoState);
-            widget->setGeometry(toQRect(rect));
+            // The window's minimum size is in device-independent pixels and may exceed a small
+            // display at a high scale; it is lifted while the window covers a display.
+            const QRect geometry = toWidgetGeometry(rect);
+            if (!widget->property(kSavedMinimum).isValid())
+                widget->setProperty(kSavedMinimum, widget->minimumSize());
+            widget->setMinimumSize(widget->minimumSize().boundedTo(geometry.size()));
+            widget->setGeometry(geometry);
             widget->show();
             widget->raise();
             widget->activateWindow();
@@ -134,6 +170,10 @@ public:
             if (!widget) return;
             setStaysOnTop(widget, w, false);
             if (widget->windowState() != Qt::WindowNoState) widget->setWindowState(Qt::WindowNoState);
+            if (const QVariant minimum = widget->property(kSavedMinimum); minimum.isValid()) {
+                widget->setMinimumSize(minimum.toSize());
+                widget->setProperty(kSavedMinimum, QVariant());
+            }
             widget->setGeometry(toQRect(p.normal));
             Qt::WindowStates state = Qt::WindowNoState;
             if (p.maximised) state |= Qt::WindowMaximized;
