@@ -96,13 +96,18 @@ struct LongRefused {
     QString error;
 };
 
+// Failures name the case, not megabytes of its text.
+void PrintTo(const LongRefused& c, std::ostream* os) { *os << c.label; }
+
 class ParseHotkeyLongInput : public ::testing::TestWithParam<LongRefused> {};
 
 TEST_P(ParseHotkeyLongInput, EchoesOnlyAShortPrefix) {
     const LongRefused& c = GetParam();
     const ParseResult result = parseHotkey(c.text);
     EXPECT_FALSE(result.hotkey);
-    EXPECT_EQ(result.error.toStdString(), c.error.toStdString()) << c.label;
+    // Compared as a whole but printed only by length, so a failure shows no huge text.
+    EXPECT_TRUE(result.error == c.error) << "got " << result.error.size() << " characters: "
+                                         << result.error.left(80).toStdString();
 }
 
 const QString kForty = QString(40, u'Q');
