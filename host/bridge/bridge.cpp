@@ -2,6 +2,8 @@
 
 #include "bridge/upload_server.h"
 
+#include "base/echo.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QJsonDocument>
@@ -186,7 +188,7 @@ void Bridge::call(double id, const QString& name, const QJsonArray& args) {
     Result<CallArgs> resolved = resolveUploads(args, uploads_);
     if (!resolved.ok()) {
         // The operation does not run without all of its arguments.
-        done(Error::wrap(QStringLiteral("bad arguments for ") + name, resolved.error()));
+        done(Error::wrap(QStringLiteral("bad arguments for ") + echoed(name), resolved.error()));
         return;
     }
     dispatcher_.call(name, std::move(resolved).value(), std::move(done));

@@ -1,5 +1,7 @@
 #include "bridge/dispatcher.h"
 
+#include "base/echo.h"
+
 #include <exception>
 
 namespace quorvane {
@@ -15,7 +17,7 @@ Dispatcher::~Dispatcher() { pool_.waitForDone(); }
 void Dispatcher::call(const QString& name, CallArgs args, Done done) {
     const Operation* op = byName_.value(name, nullptr);
     if (!op) {
-        done(Error::wrap(QStringLiteral("call failed"), QStringLiteral("unknown operation ") + name));
+        done(Error::wrap(QStringLiteral("call failed"), QStringLiteral("unknown operation ") + echoed(name)));
         return;
     }
     if (stopped_.load()) {

@@ -24,7 +24,7 @@ QString jsonText(const QJsonValue& v) {
 
 }  // namespace
 
-QString pageScript(const OperationTable& table) {
+QString pageScript(const OperationTable& table, const QString& scheme, const QString& host) {
     QJsonArray names;
     for (const Operation& op : table) names.append(op.name);
 
@@ -38,9 +38,13 @@ QString pageScript(const OperationTable& table) {
     bootstrap.replace(QStringLiteral("__UPLOAD_KEY__"), jsonText(QString::fromLatin1(Bridge::kUploadKey)));
 
     // Wrapped in a function so the channel client stays private; only App and hostShell
-    // become globals. Skipped where the host's transport is missing (a frame without it).
-    return QStringLiteral("(function () {\n'use strict';\n"
-                          "if (typeof qt === 'undefined' || !qt.webChannelTransport || window.App) return;\n") +
+    // become globals. Skipped where the host's transport is missing (a frame without it) and
+    // in any document but the page's own; not by origin, which about:blank inherits from
+    // the page that opened it.
+    const QString ownDocument = QStringLiteral("if (location.protocol !== %1 || location.host !== %2) return;\n")
+                                    .arg(jsonText(scheme + QLatin1Char(':')), jsonText(host));
+    return QStringLiteral("(function () {\n'use strict';\n") + ownDocument +
+           QStringLiteral("if (typeof qt === 'undefined' || !qt.webChannelTransport || window.App) return;\n") +
            readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")) + QStringLiteral("\n") +
            bootstrap + QStringLiteral("\n})();\n");
 }

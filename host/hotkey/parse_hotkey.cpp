@@ -1,5 +1,7 @@
 #include "hotkey/parse_hotkey.h"
 
+#include "base/echo.h"
+
 #include <QStringList>
 
 namespace quorvane::hotkey {
@@ -32,7 +34,7 @@ ParseResult parseHotkey(const QString& text) {
         const QString name = pieces[i].trimmed();
         if (name.isEmpty()) continue;
         const std::optional<Modifier> modifier = modifierNamed(name);
-        if (!modifier) return failure(QStringLiteral("unknown modifier: ") + pieces[i]);
+        if (!modifier) return failure(QStringLiteral("unknown modifier: ") + echoed(pieces[i]));
         hotkey.modifiers.push_back(*modifier);
     }
 
@@ -44,10 +46,10 @@ ParseResult parseHotkey(const QString& text) {
         const int number = key.mid(1).toInt(&isNumber, 10);
         // Only the plain spellings F1..F12 count: toInt would also take "F+5" or "F05".
         if (!isNumber || number < 1 || number > 12 || key.mid(1) != QString::number(number))
-            return failure(QStringLiteral("unsupported function key: ") + key);
+            return failure(QStringLiteral("unsupported function key: ") + echoed(key));
         hotkey.keyCode = kKeyF1 + number - 1;
     } else {
-        return failure(QStringLiteral("unsupported key: ") + key);
+        return failure(QStringLiteral("unsupported key: ") + echoed(key));
     }
 
     hotkey.normalized = pieces.join(u'+');

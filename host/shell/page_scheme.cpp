@@ -2,6 +2,7 @@
 
 #include "bridge/bridge.h"
 #include "bridge/result_store.h"
+#include "shell/page_guard.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -44,8 +45,8 @@ void registerPageScheme() {
     QWebEngineUrlScheme scheme(kPageScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setDefaultPort(QWebEngineUrlScheme::PortUnspecified);
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled |
-                    QWebEngineUrlScheme::LocalAccessAllowed);
+    // No local access: the page reads no file of the machine, only what the host serves.
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
@@ -81,6 +82,12 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     }
 
     if (path.startsWith(QLatin1String(Bridge::kParkedPath))) {
+        // Results belong to the page; any other requester (a sandboxed frame, another
+        // origin) is refused before the result is touched, so it stays for the page.
+        if (!isPageOrigin(job->initiator())) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
         auto parked = store_.take(path.mid(qsizetype(qstrlen(Bridge::kParkedPath))));
         if (!parked) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);

@@ -1,5 +1,6 @@
 #include "shell/web_page.h"
 
+#include "shell/page_guard.h"
 #include "shell/page_scheme.h"
 
 #include <QAbstractButton>
@@ -38,9 +39,22 @@ bool WebPage::isOwnAddress(const QUrl& url) {
     return url.scheme() == QLatin1String(kPageScheme) && url.host() == QLatin1String(kPageHost);
 }
 
-bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
-    // Only the embedded bundle may ever hold the channel to the host.
-    return isOwnAddress(url);
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
+    // Only the embedded bundle may ever hold the channel to the host, and the view never
+    // leaves its one document.
+    if (!isMainFrame) return isOwnAddress(url);
+    if (!isPageDocument(url)) return false;
+    // The engine reports a load as started before it asks here, so only now is it known that
+    // the document (and with it every call it made) will be replaced.
+    emit pageReplacing();
+    return true;
+}
+
+void WebPage::returnIfLeft(const QUrl& url) {
+    // Some addresses (about:blank) reach the view without being offered for refusal; the
+    // view goes straight back to its page.
+    if (url.isEmpty() || isPageDocument(url)) return;
+    load(QUrl(QString::fromLatin1(kPageUrl)));
 }
 
 QWebEnginePage* WebPage::createWindow(WebWindowType) { return nullptr; }

@@ -37,6 +37,15 @@ public:
 
     static bool isOwnAddress(const QUrl& url);
 
+    // Loads the page again when the main document is anything else (`url` is the view's new
+    // address). Connected to urlChanged by the shell.
+    void returnIfLeft(const QUrl& url);
+
+signals:
+    // A main-frame load of the page was accepted: the current document is about to be
+    // replaced. Refused navigations never emit it.
+    void pageReplacing();
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;

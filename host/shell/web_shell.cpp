@@ -6,6 +6,7 @@
 #include "bridge/result_store.h"
 #include "shell/gui_runner.h"
 #include "shell/main_window.h"
+#include "shell/page_guard.h"
 #include "shell/page_scheme.h"
 #include "shell/page_start.h"
 #include "shell/web_page.h"
@@ -154,6 +155,7 @@ Status WebShell::open() {
     // exit), so it hangs on the GUI context, which is destroyed after the window and
     // everything in it.
     QWebEngineProfile* profile = makePageProfile(options_.storageFolder, context_.get());
+    profile->setUrlRequestInterceptor(new PageRequestGuard(profile));
     profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(store_, options_.pageRoot, profile));
 
     auto* page = new WebPage(profile, window_.get());
@@ -180,7 +182,8 @@ Status WebShell::open() {
 
     QWebEngineScript script;
     script.setName(QStringLiteral("quorvane-bridge"));
-    script.setSourceCode(pageScript(dispatcher_.operations()));
+    script.setSourceCode(pageScript(dispatcher_.operations(), QString::fromLatin1(kPageScheme),
+                                       QString::fromLatin1(kPageHost)));
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
@@ -191,7 +194,13 @@ Status WebShell::open() {
     view_->setContextMenuPolicy(Qt::NoContextMenu);
     window_->setView(view_);
 
-    QObject::connect(page, &QWebEnginePage::loadStarted, bridge_, [this] { bridge_->pageLoading(); });
+    // Not on loadStarted: the engine reports that before a navigation is refused, and the
+    // calls of a page that stays must still settle.
+    QObject::connect(page, &WebPage::pageReplacing, bridge_, [this] { bridge_->pageLoading(); });
+    QObject::connect(page, &QWebEnginePage::urlChanged, page, [page](const QUrl& url) {
+        // Later, not from inside the engine's report.
+        QTimer::singleShot(0, page, [page, url] { page->returnIfLeft(url); });
+    });
     QObject::connect(page, &QWebEnginePage::loadFinished, view_, [this](bool ok) {
         // Chromium keeps zoom per origin and may reset it on load; set it again each time.
         applyZoom();

@@ -140,6 +140,32 @@ TEST_F(BridgeTest, FailuresRejectWithTheirTextAndBadCallsDoNotRun) {
     EXPECT_EQ(ran.load(), 0);
 }
 
+// A call names its operation; a name that is no operation comes back in the error only as a
+// short prefix, however long it was.
+TEST_F(BridgeTest, ErrorsRepeatOnlyAShortPrefixOfAnUnknownName) {
+    const QString forty(40, QLatin1Char('N'));
+    const std::pair<QString, QString> rows[] = {
+        {forty, "call failed: unknown operation " + forty},
+        {forty + "N", "call failed: unknown operation " + forty + QChar(0x2026)},
+        {QString(10 * 1024 * 1024, QLatin1Char('N')), "call failed: unknown operation " + forty + QChar(0x2026)},
+    };
+    double id = 0;
+    for (const auto& [name, want] : rows) {
+        bridge.call(++id, name, {});
+        auto got = collect(bridge, 1);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].outcome, int(Outcome::Failure));
+        EXPECT_EQ(got[0].value.toString(), want) << "name of " << name.size() << " characters";
+    }
+    // An argument that did not arrive fails the call before its name is looked up.
+    bridge.call(++id, QString(100, QLatin1Char('N')), QJsonArray{QJsonObject{{Bridge::kUploadKey, "gone"}}});
+    auto got = collect(bridge, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].value.toString(), "bad arguments for " + forty + QChar(0x2026) +
+                                           ": argument 1 did not arrive (its upload is unknown, used or expired)");
+    EXPECT_EQ(ran.load(), 0);
+}
+
 TEST_F(BridgeTest, ASlowCallDoesNotHoldUpFastOnes) {
     // More slow calls than the pool starts with, so a fixed-size pool would make the fast
     // call wait for one of them.
@@ -241,7 +267,7 @@ TEST(PageScheme, MimeTypes) {
 
 TEST(PageScript, InstallsEveryOperationOfTheTable) {
     std::atomic<int> ran{0};
-    const QString script = pageScript(testTable(ran));
+    const QString script = pageScript(testTable(ran), "quorvane", "app");
     EXPECT_TRUE(script.contains(R"(const OPERATIONS = ["Text","Echo","List","Fail","Count","Sleep","Throw"];)"));
     EXPECT_TRUE(script.contains("QWebChannel = function")) << "the channel client is included";
     EXPECT_TRUE(script.contains(R"("quorvaneBridge")"));
@@ -251,7 +277,7 @@ TEST(PageScript, InstallsEveryOperationOfTheTable) {
 // must be in its table with the number the bridge sends, and no case may use a bare number.
 TEST(PageScript, KnowsEveryOutcomeByName) {
     std::atomic<int> ran{0};
-    const QString script = pageScript(testTable(ran));
+    const QString script = pageScript(testTable(ran), "quorvane", "app");
     EXPECT_TRUE(script.contains(
         R"(const OUTCOME = Object.freeze({"Failure":1,"ParkedJson":3,"ParkedText":2,"Value":0});)"))
         << "the table must follow the Outcome enum";

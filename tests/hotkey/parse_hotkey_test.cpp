@@ -88,5 +88,45 @@ INSTANTIATE_TEST_SUITE_P(Grammar, ParseHotkeyRefuses, ::testing::Values(
     Refused{"Ctrl+Shift", "unsupported key: SHIFT"},
     Refused{"+", "unsupported key: "}));
 
+// A refused text is repeated in the error only as a short prefix: a huge or hostile input
+// must not come back whole through the channel.
+struct LongRefused {
+    const char* label;
+    QString text;
+    QString error;
+};
+
+// Failures name the case, not megabytes of its text.
+void PrintTo(const LongRefused& c, std::ostream* os) { *os << c.label; }
+
+class ParseHotkeyLongInput : public ::testing::TestWithParam<LongRefused> {};
+
+TEST_P(ParseHotkeyLongInput, EchoesOnlyAShortPrefix) {
+    const LongRefused& c = GetParam();
+    const ParseResult result = parseHotkey(c.text);
+    EXPECT_FALSE(result.hotkey);
+    // Compared as a whole but printed only by length, so a failure shows no huge text.
+    EXPECT_TRUE(result.error == c.error) << "got " << result.error.size() << " characters: "
+                                         << result.error.left(80).toStdString();
+}
+
+const QString kForty = QString(40, u'Q');
+const QString kTenMegabytes = QString(10 * 1024 * 1024, u'Q');
+// U+1F600 as its surrogate pair, placed so the pair would straddle the cut.
+const QString kSmile = QString::fromUtf8("\xF0\x9F\x98\x80");
+
+INSTANTIATE_TEST_SUITE_P(Echo, ParseHotkeyLongInput, ::testing::Values(
+    LongRefused{"exactly the limit", QStringLiteral("Ctrl+") + kForty, QStringLiteral("unsupported key: ") + kForty},
+    LongRefused{"one past the limit", QStringLiteral("Ctrl+") + kForty + u'Q',
+                QStringLiteral("unsupported key: ") + kForty + QChar(0x2026)},
+    LongRefused{"ten megabytes of key", QStringLiteral("Ctrl+") + kTenMegabytes,
+                QStringLiteral("unsupported key: ") + kForty + QChar(0x2026)},
+    LongRefused{"ten megabytes of modifier", kTenMegabytes + QStringLiteral("+S"),
+                QStringLiteral("unknown modifier: ") + kForty + QChar(0x2026)},
+    LongRefused{"long function key", QStringLiteral("F") + QString(60, u'1'),
+                QStringLiteral("unsupported function key: F") + QString(39, u'1') + QChar(0x2026)},
+    LongRefused{"surrogate pair at the cut", QStringLiteral("Ctrl+") + QString(39, u'Q') + kSmile + kForty,
+                QStringLiteral("unsupported key: ") + QString(39, u'Q') + QChar(0x2026)}));
+
 }  // namespace
 }  // namespace quorvane::hotkey

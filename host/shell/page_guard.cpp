@@ -1,0 +1,39 @@
+#include "shell/page_guard.h"
+
+#include "shell/page_scheme.h"
+
+#include <QWebEngineUrlRequestInfo>
+
+namespace quorvane {
+
+namespace {
+
+bool isPageHost(const QUrl& url) {
+    return url.scheme() == QLatin1String(kPageScheme) && url.host() == QLatin1String(kPageHost) &&
+           url.port() == -1 && url.userInfo().isEmpty();
+}
+
+}  // namespace
+
+bool isPageDocument(const QUrl& url) {
+    return url.isValid() && isPageHost(url) && url.path() == QUrl(QString::fromLatin1(kPageUrl)).path();
+}
+
+bool isPageOrigin(const QUrl& initiator) {
+    return initiator.isValid() && isPageHost(initiator) && (initiator.path().isEmpty() || initiator.path() == u"/");
+}
+
+bool isAllowedPageRequest(const QUrl& url) {
+    if (!url.isValid()) return false;
+    const QString scheme = url.scheme();
+    if (scheme == QLatin1String(kPageScheme)) return url.host() == QLatin1String(kPageHost);
+    if (scheme == u"data" || scheme == u"blob") return true;
+    if (scheme == u"http" || scheme == u"ws") return url.host() == u"127.0.0.1" && url.userInfo().isEmpty();
+    return false;
+}
+
+void PageRequestGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
+    if (!isAllowedPageRequest(info.requestUrl())) info.block(true);
+}
+
+}  // namespace quorvane

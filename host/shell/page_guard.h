@@ -1,0 +1,32 @@
+#pragma once
+// What the page may load and reach. The page is the program's own bundle: it stays on its
+// one document, talks to the host only from its own origin, and reaches nothing outside its
+// scheme but the host's loopback endpoint (large call arguments). These rules back up the
+// page's content security policy (index.html), which the engine applies first.
+#include <QUrl>
+#include <QWebEngineUrlRequestInterceptor>
+
+namespace quorvane {
+
+// The page's one document (quorvane://app/index.html, with any query or fragment). The view
+// loads nothing else as its main document.
+bool isPageDocument(const QUrl& url);
+
+// Whether a request was made by the page's own origin (quorvane://app), as the engine
+// reports its initiator. Sandboxed frames (an opaque origin) and other origins are not.
+bool isPageOrigin(const QUrl& initiator);
+
+// Whether the page may request this address at all: its own scheme, data and blob addresses
+// it made itself, and http/ws on 127.0.0.1 (the host's upload endpoint). Everything else, a
+// local file or any other host, is refused.
+bool isAllowedPageRequest(const QUrl& url);
+
+// Refuses, for every page of a profile, each request isAllowedPageRequest refuses.
+class PageRequestGuard final : public QWebEngineUrlRequestInterceptor {
+    Q_OBJECT
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+};
+
+}  // namespace quorvane
