@@ -1,6 +1,7 @@
 #include "autostart/autostart.h"
 
 #include "autostart/desktop_entry.h"
+#include "platform/folder_probe.h"
 #include "platform/pending_file.h"
 
 #include <QDir>
@@ -24,24 +25,18 @@ QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)
 
 Error openFolderError(const QString& cause) { return Error::wrap(QStringLiteral("открыть раздел автозапуска"), cause); }
 
-// Makes `path` and any missing folder above it. The config base is private to the user
-// ($XDG_CONFIG_HOME is made 0700 by the base-directory rules); the autostart folder is 0755
-// like the ones desktops make. Often missing on a fresh account: nothing has started a
-// program from there yet.
-Status makeFolders(const QString& path, mode_t mode) {
-    struct stat st {};
+// Makes the autostart folder (0755, like the ones desktops make) and any missing folder
+// above it. The config base is private to the user ($XDG_CONFIG_HOME is made 0700 by the
+// base-directory rules). Often missing on a fresh account: nothing has started a program
+// from there yet.
+Status makeFolders(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
-    if (::stat(native.constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return {};
-        return Error(path + QStringLiteral(" is not a folder"));
-    }
-    if (errno != ENOENT) return Error(path + QStringLiteral(": ") + systemText(errno));
-    const QString parent = QFileInfo(path).path();
-    if (parent != path)
-        if (Status made = makeFolders(parent, 0700); !made.ok()) return made;
-    if (::mkdir(native.constData(), mode) != 0 && errno != EEXIST)
-        return Error(path + QStringLiteral(": ") + systemText(errno));
-    ::chmod(native.constData(), mode);  // whatever the umask took away
+    const bool existed = QFileInfo(path).exists();
+    if (Status parents = platform::makeFolderPath(QFileInfo(path).path(), 0700); !parents.ok())
+        return Error(QFileInfo(path).path() + QStringLiteral(": ") + parents.error().text());
+    if (Status made = platform::makeFolderPath(path, 0755); !made.ok())
+        return Error(path + QStringLiteral(": ") + made.error().text());
+    if (!existed) ::chmod(native.constData(), 0755);  // whatever the umask took away
     return {};
 }
 
@@ -58,7 +53,7 @@ QString Autostart::entryPath() const { return folder_.isEmpty() ? QString() : QD
 
 Status Autostart::makeFolder() const {
     if (folder_.isEmpty()) return noFolderError();
-    if (Status made = makeFolders(folder_, 0755); !made.ok()) return openFolderError(made.error().text());
+    if (Status made = makeFolders(folder_); !made.ok()) return openFolderError(made.error().text());
     return {};
 }
 

@@ -6,12 +6,14 @@
 
 namespace quorvane {
 
+bool isPageAddress(const QUrl& url) {
+    return url.scheme() == QLatin1String(kPageScheme) && url.host() == QLatin1String(kPageHost);
+}
+
 namespace {
 
-bool isPageHost(const QUrl& url) {
-    return url.scheme() == QLatin1String(kPageScheme) && url.host() == QLatin1String(kPageHost) &&
-           url.port() == -1 && url.userInfo().isEmpty();
-}
+// The page's host exactly: no port, no user.
+bool isPageHost(const QUrl& url) { return isPageAddress(url) && url.port() == -1 && url.userInfo().isEmpty(); }
 
 }  // namespace
 
@@ -26,7 +28,7 @@ bool isPageOrigin(const QUrl& initiator) {
 bool isAllowedPageRequest(const QUrl& url) {
     if (!url.isValid()) return false;
     const QString scheme = url.scheme();
-    if (scheme == QLatin1String(kPageScheme)) return url.host() == QLatin1String(kPageHost);
+    if (scheme == QLatin1String(kPageScheme)) return isPageAddress(url);
     if (scheme == u"data" || scheme == u"blob") return true;
     if (scheme == u"http" || scheme == u"ws") return url.host() == u"127.0.0.1" && url.userInfo().isEmpty();
     return false;

@@ -8,6 +8,9 @@
 
 namespace quorvane {
 
+// Any address on the page's own host (quorvane://app/...).
+bool isPageAddress(const QUrl& url);
+
 // The page's one document (quorvane://app/index.html, with any query or fragment). The view
 // loads nothing else as its main document.
 bool isPageDocument(const QUrl& url);

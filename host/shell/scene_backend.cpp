@@ -1,5 +1,7 @@
 #include "shell/scene_backend.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -27,9 +29,20 @@ bool userChoseBackend() {
     return !qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND") || !qEnvironmentVariableIsEmpty("QSG_RHI_BACKEND");
 }
 
+// Whether the machine has a graphics device OpenGL could draw on: a DRM node (every Mesa
+// driver, NVIDIA's with its DRM module) or NVIDIA's own control device.
+bool hasGraphicsDevice() {
+    const QDir dri(QStringLiteral("/dev/dri"));
+    if (!dri.entryList({QStringLiteral("renderD*"), QStringLiteral("card*")}, QDir::System).isEmpty()) return true;
+    return QFileInfo::exists(QStringLiteral("/dev/nvidiactl"));
+}
+
 // The renderer's name from a throw-away context on an offscreen surface; nothing when OpenGL
-// is not there at all.
+// is not there at all. Without a graphics device OpenGL can only draw on the CPU, and making
+// a context just to learn that would load the rasteriser for nothing (about 140 ms of
+// start-up here).
 std::optional<QString> probeGlRenderer() {
+    if (!hasGraphicsDevice()) return std::nullopt;
     QOpenGLContext context;
     if (!context.create()) return std::nullopt;
     QOffscreenSurface surface;

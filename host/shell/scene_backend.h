@@ -16,8 +16,8 @@ enum class SceneBackend { QtDefault, Software };
 /// True for the renderer names of OpenGL implementations that draw on the CPU.
 bool isSoftwareRasteriser(const QString& glRenderer);
 
-/// `glRenderer` is the OpenGL renderer's name, or nothing when no OpenGL context could be
-/// made current. `userChose` is true when the user picked a backend themselves.
+/// `glRenderer` is the OpenGL renderer's name, or nothing when there is no graphics device or
+/// no OpenGL context could be made current. `userChose` is true when the user picked a backend themselves.
 SceneBackend chooseSceneBackend(bool userChose, const std::optional<QString>& glRenderer);
 
 /// Probes OpenGL and applies the choice. Call after the QApplication exists and before the

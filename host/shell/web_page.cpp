@@ -35,14 +35,10 @@ bool confirmAnswered(const QMessageBox& box) {
     return clicked && box.buttonRole(clicked) == QMessageBox::YesRole;
 }
 
-bool WebPage::isOwnAddress(const QUrl& url) {
-    return url.scheme() == QLatin1String(kPageScheme) && url.host() == QLatin1String(kPageHost);
-}
-
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
     // Only the embedded bundle may ever hold the channel to the host, and the view never
     // leaves its one document.
-    if (!isMainFrame) return isOwnAddress(url);
+    if (!isMainFrame) return isPageAddress(url);
     if (!isPageDocument(url)) return false;
     // The engine reports a load as started before it asks here, so only now is it known that
     // the document (and with it every call it made) will be replaced.

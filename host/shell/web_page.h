@@ -35,8 +35,6 @@ class WebPage : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
 
-    static bool isOwnAddress(const QUrl& url);
-
     // Loads the page again when the main document is anything else (`url` is the view's new
     // address). Connected to urlChanged by the shell.
     void returnIfLeft(const QUrl& url);

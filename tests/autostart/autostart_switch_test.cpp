@@ -5,6 +5,7 @@
 #include "autostart_fixture.h"
 #include "platform/desktop.h"
 #include "platform/xdg/xdg_paths.h"
+#include "support/operation_lookup.h"
 
 #include <QJsonArray>
 
@@ -251,10 +252,7 @@ TEST(AutostartOperations, AreBoundToTheUnit) {
     platform::Desktop desktop = platform::nullDesktop();
     App app(desktop);
     const OperationTable table = appOperations(app);
-    const auto find = [&](const char* name) {
-        auto it = std::find_if(table.begin(), table.end(), [&](const Operation& op) { return op.name == name; });
-        return it == table.end() ? nullptr : &*it;
-    };
+    const auto find = [&](const char* name) { return quorvane::testing::findOperation(table, name); };
     const Operation* set = find("SetAutostart");
     const Operation* query = find("IsAutostartEnabled");
     ASSERT_NE(set, nullptr);

@@ -3,6 +3,7 @@
 #include "image/base64.h"
 #include "output/clipboard_copy.h"
 #include "output/fakes.h"
+#include "support/operation_lookup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -141,10 +142,7 @@ TEST(OutputOperations, AreBoundWithTheirArguments) {
     platform::Desktop desktop = platform::nullDesktop();
     App app(desktop);
     const OperationTable table = appOperations(app);
-    const auto find = [&](const char* name) {
-        auto it = std::find_if(table.begin(), table.end(), [&](const Operation& op) { return op.name == name; });
-        return it == table.end() ? nullptr : &*it;
-    };
+    const auto find = [&](const char* name) { return quorvane::testing::findOperation(table, name); };
     const Operation* save = find("SaveImage");
     const Operation* copy = find("CopyClipboardPNGFileAndImage");
     ASSERT_NE(save, nullptr);

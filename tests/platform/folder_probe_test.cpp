@@ -11,6 +11,15 @@ using quorvane::platform::storeFolder;
 
 namespace {
 
+// A prefix with bin/ and share/metainfo/<metainfo>; its bin folder, empty when it could not be made.
+QString installTree(const QString& prefix, const char* metainfo) {
+    const QString bin = prefix + QStringLiteral("/bin");
+    const QString share = prefix + QStringLiteral("/share/metainfo");
+    if (!QDir().mkpath(bin) || !QDir().mkpath(share)) return {};
+    QFile file(share + QLatin1Char('/') + QLatin1String(metainfo));
+    return file.open(QIODevice::WriteOnly) ? bin : QString();
+}
+
 // Root may write into any folder (the tests run as root too), so the program folders that
 // take no files here are ones that are not there or not folders.
 TEST(StoreFolder, TheProgramsFolderWhileItTakesFilesUnlessInstalledElseTheUsers) {
@@ -26,19 +35,11 @@ TEST(StoreFolder, TheProgramsFolderWhileItTakesFilesUnlessInstalledElseTheUsers)
     const QString user = QStringLiteral("/home/u/.local/share/Quorvane");
     // An installation: bin/ beside share/metainfo/ with the program's AppStream file. Writable
     // here (as /usr/bin is for root), and still not used.
-    const QString installedBin = dir.filePath(QStringLiteral("usr/bin"));
-    ASSERT_TRUE(QDir().mkpath(installedBin));
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("usr/share/metainfo"))));
-    QFile metainfo(dir.filePath(QStringLiteral("usr/share/metainfo/app.quorvane.Quorvane.metainfo.xml")));
-    ASSERT_TRUE(metainfo.open(QIODevice::WriteOnly));
-    metainfo.close();
+    const QString installedBin = installTree(dir.filePath(QStringLiteral("usr")), "app.quorvane.Quorvane.metainfo.xml");
     // Another program's AppStream file there does not make an installation of this one.
-    const QString otherBin = dir.filePath(QStringLiteral("other/bin"));
-    ASSERT_TRUE(QDir().mkpath(otherBin));
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("other/share/metainfo"))));
-    QFile other(dir.filePath(QStringLiteral("other/share/metainfo/org.example.Other.metainfo.xml")));
-    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-    other.close();
+    const QString otherBin = installTree(dir.filePath(QStringLiteral("other")), "org.example.Other.metainfo.xml");
+    ASSERT_FALSE(installedBin.isEmpty());
+    ASSERT_FALSE(otherBin.isEmpty());
 
     struct Case {
         const char* what;

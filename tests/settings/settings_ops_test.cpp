@@ -3,6 +3,7 @@
 #include "platform/desktop.h"
 #include "platform/xdg/xdg_paths.h"
 #include "settings/settings_store.h"
+#include "support/operation_lookup.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,16 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 using namespace quorvane;
+using quorvane::testing::findOperation;
 
 namespace {
-
-const Operation* find(const OperationTable& table, const char* name) {
-    auto it = std::find_if(table.begin(), table.end(), [&](const Operation& op) { return op.name == name; });
-    return it == table.end() ? nullptr : &*it;
-}
 
 // The page reaches the settings file only through these two operations; payloads the store
 // refuses come back as the rejection text and write nothing.
@@ -29,8 +24,8 @@ TEST(SettingsOperations, AreBoundAndRefuseBadPayloadsWithTheirTexts) {
     platform::Desktop desktop = platform::nullDesktop();
     App app(desktop);
     const OperationTable table = appOperations(app);
-    const Operation* load = find(table, "LoadSettingsJSON");
-    const Operation* save = find(table, "SaveSettingsJSON");
+    const Operation* load = findOperation(table, "LoadSettingsJSON");
+    const Operation* save = findOperation(table, "SaveSettingsJSON");
     ASSERT_NE(load, nullptr);
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(load->arity, 0);
@@ -71,7 +66,7 @@ TEST(SettingsOperations, OfAnInstalledCopyUseTheUsersSettingsFolder) {
         platform::Desktop desktop = desktopFor();
         App app(desktop);
         const OperationTable table = appOperations(app);
-        ASSERT_TRUE(find(table, "SaveSettingsJSON")->invoke(QJsonArray{QStringLiteral("{\"theme\":\"light\"}")}).ok());
+        ASSERT_TRUE(findOperation(table, "SaveSettingsJSON")->invoke(QJsonArray{QStringLiteral("{\"theme\":\"light\"}")}).ok());
     }
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << file.toStdString();
@@ -80,7 +75,7 @@ TEST(SettingsOperations, OfAnInstalledCopyUseTheUsersSettingsFolder) {
 
     platform::Desktop desktop = desktopFor();
     App app(desktop);
-    auto loaded = find(appOperations(app), "LoadSettingsJSON")->invoke(QJsonArray{});
+    auto loaded = findOperation(appOperations(app), "LoadSettingsJSON")->invoke(QJsonArray{});
     ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(loaded.value().toJson().toString().toStdString(), "{\n  \"theme\": \"light\"\n}");
 }
