@@ -6,7 +6,7 @@ namespace quorvane {
 
 App::App(platform::Desktop& desktop, QString settingsPath)
     : gui_(*desktop.gui),
-      units_(desktop, shell_, [this] { ShowMainWindow(); },
+      units_(desktop, shell_, [this] { ShowMainWindow(); }, [this] { QuitApplication(); },
              settingsPath.isEmpty() ? settings::appSettingsPath(*desktop.paths) : std::move(settingsPath)) {}
 
 void App::startup(Shell* shell) {

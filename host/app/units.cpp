@@ -6,7 +6,7 @@
 namespace quorvane {
 
 Units::Units(platform::Desktop& desktop, const ShellLink& shell, std::function<void()> showWindow,
-             QString settingsPath)
+             std::function<void()> quit, QString settingsPath)
     : capture(*desktop.screen, *desktop.windows, shell),
       regionMode(*desktop.screen, *desktop.windows, shell),
       settings(std::move(settingsPath)),
@@ -14,7 +14,8 @@ Units::Units(platform::Desktop& desktop, const ShellLink& shell, std::function<v
       clipboardCopy(*desktop.clipboard, *desktop.paths),
       history(HistoryStore::Folders{desktop.paths->executableFolder(), desktop.paths->dataFolder()}),
       tray(*desktop.trayHost, shell,
-           Tray::Requests{[this] { captureHotkey.captureEvent().sendLater(); }, std::move(showWindow)}),
+           Tray::Requests{[this] { captureHotkey.captureEvent().sendLater(); }, std::move(showWindow),
+                          std::move(quit)}),
       autostart(desktop.paths->autostartFolder(), runningExecutablePath),
       updateClient(QStringLiteral("quorvane"), QString::fromLatin1(kVersion), updatecheck::serviceOrigin()),
       captureHotkey(*desktop.hotkeys, shell) {}

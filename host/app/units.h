@@ -20,9 +20,10 @@ namespace quorvane {
 class ShellLink;
 
 struct Units {
-    // `showWindow` is the lifecycle's ShowMainWindow, for the tray's menu.
+    // `showWindow` and `quit` are the lifecycle's ShowMainWindow and QuitApplication, for the
+    // tray's menu.
     Units(platform::Desktop& desktop, const ShellLink& shell, std::function<void()> showWindow,
-          QString settingsPath);
+          std::function<void()> quit, QString settingsPath);
 
     Capture capture;
     RegionMode regionMode;

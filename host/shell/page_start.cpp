@@ -24,9 +24,10 @@ PageStartWatch::Step PageStartWatch::giveUp(QString why) {
     return Step::GiveUp;
 }
 
-PageStartWatch::Step PageStartWatch::loadFinished(bool ok) {
+PageStartWatch::Step PageStartWatch::loadFinished(bool ok, Clock::time_point now) {
     if (ok) {
         up_ = true;
+        upSince_ = now;
         return Step::None;
     }
     // Later failures are refused navigations, which change nothing.
@@ -34,9 +35,18 @@ PageStartWatch::Step PageStartWatch::loadFinished(bool ok) {
     return giveUp(QStringLiteral("the page did not load"));
 }
 
-PageStartWatch::Step PageStartWatch::processEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+PageStartWatch::Step PageStartWatch::processEnded(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode,
+                                                  Clock::time_point now) {
     if (!up_) return giveUp(QStringLiteral("the page process ") + ending(status, exitCode));
     up_ = false;
+    // A page that stayed up a while ended by mishap; one that ends again soon after each
+    // reload will not come back, and reloading it forever would only burn the processor.
+    if (now - upSince_ >= kSteady) reloads_ = 0;
+    if (reloads_ >= kReloadsInARow)
+        return giveUp(QStringLiteral("the page process %1 again after %2 reloads in a row")
+                          .arg(ending(status, exitCode))
+                          .arg(reloads_));
+    ++reloads_;
     return Step::Reload;
 }
 

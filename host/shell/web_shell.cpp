@@ -116,7 +116,9 @@ private:
             QTimer::singleShot(0, view_, [this] { view_->page()->load(QUrl(QString::fromLatin1(kPageUrl))); });
         } else if (step == PageStartWatch::Step::GiveUp) {
             runner_.stop();
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            // exit(), not quit(): a GUI application's quit() first asks every window to close,
+            // and the main window refuses (it hides to the tray) unless the user quit.
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         }
     }
 

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
 namespace quorvane {
@@ -23,7 +24,13 @@ void Tray::start() {
         requests_.showWindow();
         sendAbout();
     };
-    actions.quit = [this] { sendQuit(); };
+    actions.quit = [this] {
+        // The page quits on "tray-quit", asking nothing. A page that has hung, crashed or
+        // never loaded cannot, and a program that ignores its own "Выход" could then only be
+        // killed: after a grace time the program quits by itself.
+        sendQuit();
+        if (requests_.quit) QTimer::singleShot(kQuitGraceMs, qApp, requests_.quit);
+    };
     actions.availabilityChanged = [this](bool available) {
         trayMissing_.store(!available, std::memory_order_release);
     };

@@ -16,7 +16,11 @@ public:
     struct Requests {
         std::function<void()> capture;     // "Снимок"
         std::function<void()> showWindow;  // "Развернуть", "О программе" and a double click
+        std::function<void()> quit;        // "Выход" when the page does not quit in time
     };
+
+    // How long "Выход" waits for the page to quit before the program quits without it.
+    static constexpr int kQuitGraceMs = 3000;
 
     Tray(platform::TrayHostWatch& host, const ShellLink& shell, Requests requests)
         : host_(host), shell_(shell), requests_(std::move(requests)) {}

@@ -12,6 +12,7 @@ exit). Display numbers come from QUORVANE_TEST_DISPLAYS ("first-last", default 3
 first free one is taken.
 """
 import atexit
+import glob
 import json
 import os
 import unittest
@@ -71,6 +72,24 @@ def free_port():
         return s.getsockname()[1]
 
 
+def descendants(pid):
+    """The process ids below `pid`."""
+    children = {}
+    for stat in glob.glob('/proc/[0-9]*/stat'):
+        try:
+            with open(stat) as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+        except OSError:
+            continue
+        children.setdefault(int(fields[1]), []).append(int(stat.split('/')[2]))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
 class Program:
     """One running copy of the program (or the probe) with its page connection."""
 
@@ -121,6 +140,18 @@ class Program:
         found = self.desktop.run('xdotool', 'search', '--pid', str(self.proc.pid), '--onlyvisible', '--name', '.',
                                  check=False).stdout.split()
         return [w for w in found if w != main]
+
+    def page_processes(self):
+        """The process ids of the program's page processes (the web engine's renderers)."""
+        out = []
+        for pid in descendants(self.proc.pid):
+            try:
+                with open(f'/proc/{pid}/cmdline', 'rb') as f:
+                    if b'--type=renderer' in f.read():
+                        out.append(pid)
+            except OSError:
+                pass
+        return out
 
     def wait_exit(self, timeout=15):
         try:
@@ -220,7 +251,7 @@ class Desktop:
             # 'WxH' is 24 bits deep; 'WxHxD' names the depth.
             size = self.screen if self.screen.count('x') == 2 else f'{self.screen}x24'
             xvfb = self._spawn(['Xvfb', f':{n}', '-screen', '0', size, '-nolisten', 'tcp', '-noreset'],
-                               env=os.environ.copy())
+                               env=os.environ.copy(), log=os.path.join(self.tmp, f'xserver-{n}.log'))
             if self._claimed(xvfb, n):
                 self.display = f':{n}'
                 break
@@ -278,14 +309,38 @@ class Desktop:
         log = os.path.join(self.tmp, 'openbox.log')
         wm = self._spawn(['openbox'], log=log)
         try:
-            wait_for(lambda: '_NET_SUPPORTING_WM_CHECK(WINDOW)' in self.run(
+            wait_for(lambda: wm.poll() is not None or '_NET_SUPPORTING_WM_CHECK(WINDOW)' in self.run(
                 'xprop', '-root', '_NET_SUPPORTING_WM_CHECK', check=False).stdout, 40, 0.1, 'Openbox')
         except TimeoutError as e:
-            # Say why: whether it is still running and what it printed.
-            with open(log, errors='replace') as f:
-                said = f.read()[-2000:]
-            state = 'running' if wm.poll() is None else f'exited with {wm.returncode}'
-            raise TimeoutError(f'{e} (openbox {state}; its output: {said!r})') from None
+            raise TimeoutError(f'{e} ({self._keep_logs(wm)})') from None
+        if wm.poll() is not None:
+            raise RuntimeError(f'Openbox exited with {wm.returncode} ({self._keep_logs(wm)})')
+
+    def _keep_logs(self, stuck):
+        """Copies this desktop's logs (X server, window manager) and what `stuck` is doing (its
+        state and, through gdb, its threads' stacks) to a folder that outlives the desktop;
+        answers where they are, for the failure's message."""
+        folder = os.environ.get('QUORVANE_TEST_LOGS') or os.path.join(build_dir(), 'test-results', 'desktops')
+        folder = os.path.join(folder, f'{os.path.basename(self.tmp)}-display{self.display.lstrip(":")}')
+        os.makedirs(folder, exist_ok=True)
+        for name in os.listdir(self.tmp):
+            if name.endswith('.log'):
+                shutil.copy(os.path.join(self.tmp, name), folder)
+        with open(os.path.join(folder, 'stuck.txt'), 'w') as out:
+            state = 'running' if stuck.poll() is None else f'exited with {stuck.returncode}'
+            out.write(f'{stuck.args} {state}\n')
+            for probe in (['xprop', '-root'], ['xdpyinfo'],
+                          ['gdb', '-p', str(stuck.pid), '-batch', '-ex', 'thread apply all bt']):
+                if probe[0] == 'gdb' and stuck.poll() is not None:
+                    continue
+                try:
+                    r = subprocess.run(probe, env=self.env, capture_output=True, text=True, timeout=30)
+                    out.write(f'\n$ {" ".join(probe)}\n{r.stdout}{r.stderr}')
+                except (OSError, subprocess.TimeoutExpired) as e:
+                    out.write(f'\n$ {" ".join(probe)}\n{e}\n')
+        with open(os.path.join(self.tmp, 'openbox.log'), errors='replace') as f:
+            said = f.read()[-2000:]
+        return f'{state}; its output: {said!r}; logs kept in {folder}'
 
     def close(self):
         for program in self.programs:

@@ -99,36 +99,6 @@ def listing(folders):
     return {d: sorted(os.listdir(d)) for d in folders if os.path.isdir(d)}
 
 
-def descendants(pid):
-    """The process ids below `pid`."""
-    children = {}
-    for stat in glob.glob('/proc/[0-9]*/stat'):
-        try:
-            with open(stat) as f:
-                fields = f.read().rsplit(')', 1)[1].split()
-        except OSError:
-            continue
-        children.setdefault(int(fields[1]), []).append(int(stat.split('/')[2]))
-    found, todo = [], [pid]
-    while todo:
-        for child in children.get(todo.pop(), []):
-            found.append(child)
-            todo.append(child)
-    return found
-
-
-def page_processes(app):
-    out = []
-    for pid in descendants(app.proc.pid):
-        try:
-            with open(f'/proc/{pid}/cmdline', 'rb') as f:
-                if b'--type=renderer' in f.read():
-                    out.append(pid)
-        except OSError:
-            pass
-    return out
-
-
 def sandboxed(pid, program_pid):
     """Whether a page process runs in a user namespace of its own under a seccomp filter."""
     with open(f'/proc/{pid}/status') as f:
@@ -219,10 +189,7 @@ class PageProcess(unittest.TestCase):
             window = app.window()
             app.page.evaluate('window.beforeTheCrash = true')
             app.close_page()
-            crasher = Cdp(app.port, timeout=5)
-            with contextlib.suppress(CdpError, OSError):  # the answer may go with the process
-                crasher.call('Page.crash')
-            crasher.close()
+            self.crash(app)
             # A fresh page: what the old one held is gone, and it answers again.
             wait_for(lambda: self.fresh_page(app), 40, 0.5, 'the page loaded again')
             self.assertEqual(app.page.settle('App.CanCloseWindow()'), ('ok', False))
@@ -231,6 +198,29 @@ class PageProcess(unittest.TestCase):
             self.assertNotIn('cannot start', app.stderr())
             app.page.evaluate(QUIT_SOON)
             self.assertEqual(app.wait_exit(), 0)
+
+    def test_a_page_that_keeps_crashing_ends_the_program(self):
+        # Three reloads in a row are tried; the page ending again soon after the third ends
+        # the program with the reason, instead of reloading forever.
+        with Desktop() as desk:
+            app = desk.start_program()
+            wait_for(app.viewable, 20, what='the window')
+            for crash in range(4):
+                app.page.evaluate('window.beforeTheCrash = true')
+                app.close_page()
+                self.crash(app)
+                if crash < 3:
+                    wait_for(lambda: self.fresh_page(app), 40, 0.5, f'the page loaded again after crash {crash + 1}')
+            app.wait_exit(30)  # the status stays 0, as for every failure the program reports
+            self.assertIn('the page cannot start: the page process crashed', app.stderr())
+            self.assertIn('again after 3 reloads in a row', app.stderr())
+
+    @staticmethod
+    def crash(app):
+        crasher = Cdp(app.port, timeout=5)
+        with contextlib.suppress(CdpError, OSError):  # the answer may go with the process
+            crasher.call('Page.crash')
+        crasher.close()
 
     @staticmethod
     def fresh_page(app):
@@ -275,7 +265,7 @@ class InstalledForAUser(unittest.TestCase):
                 page = app.page
                 wait_for(app.viewable, 30, what='the window')
                 self.assertEqual(page.settle('App.LoadSettingsJSON()')[0], 'ok')
-                renderers = wait_for(lambda: page_processes(app), 20, 0.1, 'the page process')
+                renderers = wait_for(app.page_processes, 20, 0.1, 'the page process')
                 for pid in renderers:
                     self.assertTrue(sandboxed(pid, app.proc.pid), f'page process {pid} runs outside the sandbox')
                 self.assertNotIn('Sandboxing disabled', app.stderr())

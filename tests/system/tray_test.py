@@ -1,7 +1,9 @@
 """The tray icon in the real program, seen from a StatusNotifierWatcher double on the test's
 own session bus: registration, tooltip and menu, the click rule, the menu's actions, the icon
 coming back after the tray host restarts, and closes that minimise while no tray exists."""
+import contextlib
 import os
+import signal
 import sys
 import time
 import unittest
@@ -151,6 +153,24 @@ class TrayMenu(unittest.TestCase):
 
                 item.click('Выход')
                 self.assertEqual(app.wait_exit(), 0)
+                wait_for(lambda: item.service in host.gone(), 10, what='the item removed')
+
+    def test_quit_item_ends_the_program_when_the_page_does_not_answer(self):
+        with Desktop() as desk:
+            host, app, page = started(desk)
+            with registered_item(desk, host) as item:
+                # A hung page: its processes stopped, so "tray-quit" reaches nobody.
+                stopped = app.page_processes()
+                self.assertTrue(stopped)
+                for pid in stopped:
+                    os.kill(pid, signal.SIGSTOP)
+                try:
+                    item.click('Выход')
+                    self.assertEqual(app.wait_exit(20), 0)
+                finally:
+                    for pid in stopped:
+                        with contextlib.suppress(ProcessLookupError):
+                            os.kill(pid, signal.SIGCONT)
                 wait_for(lambda: item.service in host.gone(), 10, what='the item removed')
 
     def test_show_and_about_items(self):
