@@ -92,6 +92,8 @@ public:
 
     // The slots of arguments on their way (for tests).
     UploadSlots& uploadSlots() { return uploads_; }
+    // How many results wait to be fetched (for tests).
+    std::size_t parkedCount() const { return store_.size(); }
 
     // A new page is loading: results of calls the old page made are dropped, and so is
     // everything parked for it. GUI thread.

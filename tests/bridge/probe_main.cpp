@@ -86,6 +86,10 @@ OperationTable probeOperations(App& app, std::atomic<Bridge*>& bridge) {
         operation("ProbeSetParkThreshold", [&bridge](qint64 bytes) {
             if (Bridge* b = bridge.load()) b->setParkThreshold(bytes);
         }),
+        operation("ProbeParkedCount", [&bridge] {
+            Bridge* b = bridge.load();
+            return b ? qint64(b->parkedCount()) : qint64(-1);
+        }),
         // From this text length on, text arguments leave the page out of band. The channel
         // sends property changes on its own timer (every 50 ms at most); the answer waits
         // until the page has surely seen the change.
