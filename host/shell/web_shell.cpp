@@ -67,6 +67,12 @@ public:
     }
     void showWindow() override {
         runner_.run([this] {
+            // A hidden window comes back at its normal size (the un-minimise that follows the
+            // show says so too). Set while it is still unmapped, the state is simply the one it
+            // maps with; asked for right after mapping, the request can reach the window
+            // manager before it manages the window and be lost, leaving it maximised.
+            if (!window_->isVisible() && window_->isMaximized() && !window_->isFullScreen())
+                window_->setWindowState(window_->windowState() & ~Qt::WindowMaximized);
             if (window_->isMinimized()) window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
             window_->show();
             window_->raise();
