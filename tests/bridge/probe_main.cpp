@@ -73,15 +73,15 @@ OperationTable probeOperations(App& app, std::atomic<Bridge*>& bridge) {
         operation("ProbeFail", [](QString cause) -> Status {
             return Error::wrap(QStringLiteral("probe failed"), cause);
         }),
-        operation("ProbeSleep", [](qint64 ms) {
+        waiting(operation("ProbeSleep", [](qint64 ms) {
             QThread::msleep(static_cast<unsigned long>(ms));
             return ms;
-        }),
+        })),
         // Holds the GUI thread, so window work queued meanwhile waits behind it.
-        operation("ProbeBlockGui", [&app](qint64 ms) {
+        waiting(operation("ProbeBlockGui", [&app](qint64 ms) {
             if (Shell* shell = app.shell())
                 shell->runOnGui([ms] { QThread::msleep(static_cast<unsigned long>(ms)); });
-        }),
+        })),
         operation("ProbeEmit", [&app](QString name) { app.sendEvent(name); }),
         operation("ProbeSetParkThreshold", [&bridge](qint64 bytes) {
             if (Bridge* b = bridge.load()) b->setParkThreshold(bytes);
@@ -89,17 +89,17 @@ OperationTable probeOperations(App& app, std::atomic<Bridge*>& bridge) {
         // From this text length on, text arguments leave the page out of band. The channel
         // sends property changes on its own timer (every 50 ms at most); the answer waits
         // until the page has surely seen the change.
-        operation("ProbeSetTextUploadMin", [&app, &bridge](qint64 chars) {
+        waiting(operation("ProbeSetTextUploadMin", [&app, &bridge](qint64 chars) {
             Bridge* b = bridge.load();
             if (Shell* shell = app.shell(); b && shell) shell->runOnGui([b, chars] { b->setTextUploadMin(chars); });
             QThread::msleep(250);
-        }),
+        })),
         // Arguments out of band over a WebSocket (true) or as a POSTed Blob, to compare them.
-        operation("ProbeSetUploadOverWebSocket", [&app, &bridge](bool on) {
+        waiting(operation("ProbeSetUploadOverWebSocket", [&app, &bridge](bool on) {
             Bridge* b = bridge.load();
             if (Shell* shell = app.shell(); b && shell) shell->runOnGui([b, on] { b->setUploadOverWebSocket(on); });
             QThread::msleep(250);
-        }),
+        })),
     };
 }
 

@@ -70,6 +70,24 @@ class Concurrency(ProbeCase):
         })()''')
         self.assertEqual(order, ['fast', 'slow'])
 
+    def test_a_quick_call_settles_at_once_behind_200_sleeping_calls(self):
+        # More sleeping calls than the host runs at once: the rest queue behind them, and a
+        # quick call must still not wait for any of them.
+        got = self.page.evaluate('''(async () => {
+            const slow = [];
+            for (let i = 0; i < 200; i++) slow.push(App.ProbeSleep(2000));
+            await new Promise((r) => setTimeout(r, 300));  // all of them reach the host first
+            const started = performance.now();
+            const quick = await App.ProbeNumber(7);
+            const quickMs = performance.now() - started;
+            const answers = await Promise.all(slow);
+            return {quick, quickMs, slow: answers.length, allAnswered: answers.every((v) => v === 2000)};
+        })()''')
+        self.assertEqual(got['quick'], 7)
+        self.assertLess(got['quickMs'], 600, 'the quick call waited behind the sleeping ones')
+        self.assertEqual(got['slow'], 200)
+        self.assertIs(got['allAnswered'], True)
+
 
 class LargeTexts(ProbeCase):
     def test_a_15_mb_result_arrives_intact(self):
