@@ -70,23 +70,27 @@ class Concurrency(ProbeCase):
         })()''')
         self.assertEqual(order, ['fast', 'slow'])
 
-    def test_a_quick_call_settles_at_once_behind_200_sleeping_calls(self):
-        # More sleeping calls than the host runs at once: the rest queue behind them, and a
-        # quick call must still not wait for any of them.
+    def test_a_quick_call_settles_behind_200_waiting_calls_and_their_threads_stay_bounded(self):
+        # 200 waiting calls held at a gate: they end only when the page opens it, so however
+        # slowly a loaded machine's channel brings them (seconds, at times), the quick call
+        # after them can only settle if it did not wait for any of them.
+        self.page.settle('App.ProbeGate(false)')
         got = self.page.evaluate('''(async () => {
-            const slow = [];
-            for (let i = 0; i < 200; i++) slow.push(App.ProbeSleep(2000));
-            await new Promise((r) => setTimeout(r, 300));  // all of them reach the host first
+            const held = [];
+            for (let i = 0; i < 200; i++) held.push(App.ProbeHold(30000));
             const started = performance.now();
-            const quick = await App.ProbeNumber(7);
+            const heldMeanwhile = await App.ProbeHeld();
             const quickMs = performance.now() - started;
-            const answers = await Promise.all(slow);
-            return {quick, quickMs, slow: answers.length, allAnswered: answers.every((v) => v === 2000)};
+            await App.ProbeGate(true);
+            const released = await Promise.all(held);
+            return {heldMeanwhile, quickMs, released};
         })()''')
-        self.assertEqual(got['quick'], 7)
-        self.assertLess(got['quickMs'], 600, 'the quick call waited behind the sleeping ones')
-        self.assertEqual(got['slow'], 200)
-        self.assertIs(got['allAnswered'], True)
+        # Every held call was let through by the gate, none ran out of time: the quick call
+        # answered while they were all still held.
+        self.assertEqual(got['released'], [True] * 200, f"the quick call took {got['quickMs']:.0f} ms")
+        # Calls past the waiting threads' bound queue instead of each taking a thread.
+        self.assertGreater(got['heldMeanwhile'], 0)
+        self.assertLess(got['heldMeanwhile'], 200)
 
 
 class LargeTexts(ProbeCase):
