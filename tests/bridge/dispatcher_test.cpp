@@ -118,7 +118,7 @@ TEST(Dispatcher, EachLaneKeepsToItsBoundAndQueuesTheRest) {
     };
     const Case cases[] = {{"Wait", slow, 9, 3}, {"Busy", quick, 6, 2}};
     for (const Case& c : cases)
-        for (int i = 0; i < c.calls; ++i) dispatcher.call(c.name, QJsonArray{150}, [](Result<Reply>) {});
+        for (int i = 0; i < c.calls; ++i) dispatcher.call(c.name, QJsonArray{300}, [](Result<Reply>) {});
     for (const Case& c : cases) {
         EXPECT_TRUE(waitFor([&] { return c.counts.ended.load() == c.calls; }, 10s)) << c.name;
         EXPECT_EQ(c.counts.most.load(), c.bound) << c.name;
@@ -129,12 +129,12 @@ TEST(Dispatcher, EachLaneKeepsToItsBoundAndQueuesTheRest) {
 TEST(Dispatcher, ShutdownWaitsForBothLanesWithinOneLimit) {
     InFlight slow, quick;
     Dispatcher dispatcher{{waiting(sleeper("Wait", slow)), sleeper("Busy", quick)}, Dispatcher::Lanes{1, 1}};
-    for (const char* name : {"Wait", "Busy"}) dispatcher.call(name, QJsonArray{600}, [](Result<Reply>) {});
+    for (const char* name : {"Wait", "Busy"}) dispatcher.call(name, QJsonArray{1500}, [](Result<Reply>) {});
     QElapsedTimer t;
     t.start();
-    EXPECT_FALSE(dispatcher.shutdown(300)) << "both calls are still running";
-    EXPECT_LT(t.elapsed(), 550) << "the limit covers both lanes together";
-    EXPECT_TRUE(dispatcher.shutdown(3000));
+    EXPECT_FALSE(dispatcher.shutdown(400)) << "both calls are still running";
+    EXPECT_LT(t.elapsed(), 700) << "the limit covers both lanes together, not each in turn";
+    EXPECT_TRUE(dispatcher.shutdown(5000));
     EXPECT_EQ(slow.ended.load() + quick.ended.load(), 2);
 
     std::promise<QString> refused;
