@@ -101,8 +101,8 @@ Result<std::optional<QByteArray>> readSettingsBytes(const QString& path) {
     // descriptor's, so nothing swapped in after a check is read.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        // No file, a dangling link, or a path through a file: nothing saved yet.
-        if (errno == ENOENT || errno == ENOTDIR) return std::optional<QByteArray>();
+        // No file, a dangling or looping link, or a path through a file: nothing saved yet.
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return std::optional<QByteArray>();
         return systemError(errno);
     }
     const Descriptor closer{fd};

@@ -26,7 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Kind { Regular, Missing, LinkToFile, DanglingLink, Fifo, Folder, OverLimit, AtLimit };
+enum class Kind { Regular, Missing, LinkToFile, DanglingLink, LinkLoop, Fifo, Folder, OverLimit, AtLimit };
 
 const char* kindName(Kind k) {
     switch (k) {
@@ -34,6 +34,7 @@ const char* kindName(Kind k) {
         case Kind::Missing: return "nothing";
         case Kind::LinkToFile: return "link to a file elsewhere";
         case Kind::DanglingLink: return "dangling link";
+        case Kind::LinkLoop: return "link to itself";
         case Kind::Fifo: return "named pipe";
         case Kind::Folder: return "folder";
         case Kind::OverLimit: return "one byte over the limit";
@@ -87,6 +88,7 @@ protected:
             case Kind::DanglingLink:
                 ASSERT_EQ(::symlink(QFile::encodeName(target(k)).constData(), p.constData()), 0);
                 break;
+            case Kind::LinkLoop: ASSERT_EQ(::symlink(p.constData(), p.constData()), 0); break;
             case Kind::Fifo: ASSERT_EQ(::mkfifo(p.constData(), 0644), 0); break;
             case Kind::Folder: ASSERT_TRUE(QDir().mkpath(path(k))); break;
             case Kind::OverLimit: ASSERT_TRUE(writeFile(path(k), objectOfSize(kMaxSettingsFileBytes + 1))); break;
@@ -128,6 +130,7 @@ TEST_F(SettingsFileKinds, ReadTakesOnlyRegularFilesUpToTheLimitAndNeverWaits) {
         {Kind::Missing, QString(), nullptr},
         {Kind::LinkToFile, QString::fromUtf8(text), nullptr},  // a link the user made is followed
         {Kind::DanglingLink, QString(), nullptr},
+        {Kind::LinkLoop, QString(), nullptr},  // as broken as a dangling one
         {Kind::Fifo, QString(), "read settings failed: not a regular file"},
         {Kind::Folder, QString(), "read settings failed: is a folder"},
         {Kind::OverLimit, QString(), "read settings failed: larger than 4 MiB"},
@@ -166,6 +169,7 @@ TEST_F(SettingsFileKinds, SaveReplacesTheEntryAtThePathAndNeverWritesThroughALin
         {Kind::Missing, nullptr, 0644},
         {Kind::LinkToFile, nullptr, 0644},
         {Kind::DanglingLink, nullptr, 0644},
+        {Kind::LinkLoop, nullptr, 0644},
         {Kind::Fifo, "write settings failed: not a regular file", 0},
         {Kind::Folder, "write settings failed: Is a directory", 0},
     };
