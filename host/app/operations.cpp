@@ -6,7 +6,9 @@ namespace quorvane {
 
 // Every operation the page can call, one line each, kept in name order, each bound to the
 // unit that carries it out. The names are the page's function names; the argument and
-// result types come from the method's signature.
+// result types come from the method's signature. Operations that may wait on something
+// outside the host's own work are marked waiting(...), with what they wait on; every other
+// one does bounded work and must stay so (see Dispatcher).
 OperationTable appOperations(App& app) {
     Units& u = app.units();
     return {
@@ -14,27 +16,38 @@ OperationTable appOperations(App& app) {
         operation("CanCloseWindow", app, &App::CanCloseWindow),
         operation("CaptureActiveWindow", u.capture, &Capture::CaptureActiveWindow),
         operation("CaptureMonitor", u.capture, &Capture::CaptureMonitor),
-        operation("CheckUpdate", u.updateClient, &UpdateClient::CheckUpdate),
-        operation("ChooseSaveFile", u.imageSaver, &ImageSaver::ChooseSaveFile),
+        // Waits on the update service over the network.
+        waiting(operation("CheckUpdate", u.updateClient, &UpdateClient::CheckUpdate)),
+        // Waits on the save dialog.
+        waiting(operation("ChooseSaveFile", u.imageSaver, &ImageSaver::ChooseSaveFile)),
         operation("ClearHistory", u.history, &HistoryStore::ClearHistory),
-        operation("CopyClipboardPNGFileAndImage", u.clipboardCopy, &ClipboardCopy::CopyClipboardPNGFileAndImage),
+        // Waits on the GUI thread, which owns the clipboard.
+        waiting(operation("CopyClipboardPNGFileAndImage", u.clipboardCopy, &ClipboardCopy::CopyClipboardPNGFileAndImage)),
         operation("EncodePicture", u.pictureEncoder, &PictureEncoder::EncodePicture),
-        operation("EnterRegionMode", u.regionMode, &RegionMode::EnterRegionMode),
-        operation("ExitRegionMode", u.regionMode, &RegionMode::ExitRegionMode),
-        operation("HideToTray", app, &App::HideToTray),
+        // Waits on the GUI thread, and for the window to show.
+        waiting(operation("EnterRegionMode", u.regionMode, &RegionMode::EnterRegionMode)),
+        // Waits on the GUI thread.
+        waiting(operation("ExitRegionMode", u.regionMode, &RegionMode::ExitRegionMode)),
+        // Waits on the GUI thread.
+        waiting(operation("HideToTray", app, &App::HideToTray)),
         operation("IsAutostartEnabled", u.autostart, &Autostart::IsAutostartEnabled),
         operation("ListHistoryShots", u.history, &HistoryStore::ListHistoryShots),
         operation("ListMonitors", u.capture, &Capture::ListMonitors),
         operation("LoadHistoryShot", u.history, &HistoryStore::LoadHistoryShot),
         operation("LoadSettingsJSON", u.settings, &SettingsFile::LoadSettingsJSON),
-        operation("PrepareCapture", u.capture, &Capture::PrepareCapture),
+        // Waits on the window to leave the screen, up to 1.5 s.
+        waiting(operation("PrepareCapture", u.capture, &Capture::PrepareCapture)),
         operation("QuitApplication", app, &App::QuitApplication),
-        operation("SaveImage", u.imageSaver, &ImageSaver::SaveImage),
+        // Waits on the save dialog, then the chosen place.
+        waiting(operation("SaveImage", u.imageSaver, &ImageSaver::SaveImage)),
         operation("SaveSettingsJSON", u.settings, &SettingsFile::SaveSettingsJSON),
         operation("SetAutostart", u.autostart, &Autostart::SetAutostart),
-        operation("SetCaptureHotkey", u.captureHotkey, &CaptureHotkey::SetCaptureHotkey),
-        operation("ShowMainWindow", app, &App::ShowMainWindow),
-        operation("WriteSaveFile", u.imageSaver, &ImageSaver::WriteSaveFile),
+        // Waits on the hotkey listener's answer from the X server.
+        waiting(operation("SetCaptureHotkey", u.captureHotkey, &CaptureHotkey::SetCaptureHotkey)),
+        // Waits on the GUI thread.
+        waiting(operation("ShowMainWindow", app, &App::ShowMainWindow)),
+        // Waits on a place the user chose: a removable drive or a network share.
+        waiting(operation("WriteSaveFile", u.imageSaver, &ImageSaver::WriteSaveFile)),
     };
 }
 

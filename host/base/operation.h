@@ -84,6 +84,10 @@ private:
 struct Operation {
     QString name;
     int arity = 0;
+    // True when a call may wait on something outside the host's own work: a dialog, the
+    // network, the GUI thread, another thread's answer, a sleep. Such calls run apart from
+    // the quick ones, so however many of them wait, a quick call never queues behind them.
+    bool mayWait = false;
     // Converts the arguments, runs the operation, converts its result. Thread-safe as far
     // as the operation itself is.
     std::function<Result<Reply>(const CallArgs& args)> invoke;
@@ -300,6 +304,12 @@ Operation operation(QString name, Obj& object, R (Obj::*method)(A...) const) {
 template <typename F>
 Operation operation(QString name, F f) {
     return op_detail::CallableSignature<std::decay_t<F>>::bind(std::move(name), std::move(f));
+}
+
+// The same operation marked as one that may wait: waiting(operation("ChooseSaveFile", ...)).
+inline Operation waiting(Operation op) {
+    op.mayWait = true;
+    return op;
 }
 
 }  // namespace quorvane

@@ -2,17 +2,44 @@
 
 #include "base/echo.h"
 
+#include <QDeadlineTimer>
+
+#include <algorithm>
 #include <exception>
 
 namespace quorvane {
+namespace {
 
-Dispatcher::Dispatcher(OperationTable table, int maxThreads) : table_(std::move(table)) {
-    for (const Operation& op : table_) byName_.insert(op.name, &op);
-    pool_.setMaxThreadCount(maxThreads);
-    pool_.setExpiryTimeout(30000);
+// Idle threads end after this long, so a burst of calls does not keep its threads.
+constexpr int kIdleThreadMs = 30000;
+
+void setUp(QThreadPool& pool, int threads) {
+    pool.setMaxThreadCount(std::max(1, threads));
+    pool.setExpiryTimeout(kIdleThreadMs);
 }
 
-Dispatcher::~Dispatcher() { pool_.waitForDone(); }
+Result<Reply> run(const Operation& op, const CallArgs& args) {
+    try {
+        return op.invoke(args);
+    } catch (const std::exception& e) {
+        return Error::wrap(op.name + QStringLiteral(" failed"), QString::fromUtf8(e.what()));
+    } catch (...) {
+        return Error::wrap(op.name + QStringLiteral(" failed"), QStringLiteral("unexpected error"));
+    }
+}
+
+}  // namespace
+
+Dispatcher::Dispatcher(OperationTable table, Lanes lanes) : table_(std::move(table)), lanes_(lanes) {
+    for (const Operation& op : table_) byName_.insert(op.name, &op);
+    setUp(quick_, lanes_.quick);
+    setUp(waiting_, lanes_.waiting);
+}
+
+Dispatcher::~Dispatcher() {
+    waiting_.waitForDone();
+    quick_.waitForDone();
+}
 
 void Dispatcher::call(const QString& name, CallArgs args, Done done) {
     const Operation* op = byName_.value(name, nullptr);
@@ -24,25 +51,17 @@ void Dispatcher::call(const QString& name, CallArgs args, Done done) {
         done(Error::wrap(name + QStringLiteral(" failed"), QStringLiteral("the program is quitting")));
         return;
     }
-    // Never let a call wait for a free thread: grow the pool when every thread is busy.
-    if (pool_.activeThreadCount() >= pool_.maxThreadCount())
-        pool_.setMaxThreadCount(pool_.maxThreadCount() + 16);
-    pool_.start([op, args = std::move(args), done = std::move(done)]() {
-        Result<Reply> result = Reply();
-        try {
-            result = op->invoke(args);
-        } catch (const std::exception& e) {
-            result = Error::wrap(op->name + QStringLiteral(" failed"), QString::fromUtf8(e.what()));
-        } catch (...) {
-            result = Error::wrap(op->name + QStringLiteral(" failed"), QStringLiteral("unexpected error"));
-        }
-        done(std::move(result));
-    });
+    // The pool queues the call when its lane is full; the other lane is never affected.
+    QThreadPool& lane = op->mayWait ? waiting_ : quick_;
+    lane.start([op, args = std::move(args), done = std::move(done)]() { done(run(*op, args)); });
 }
 
 bool Dispatcher::shutdown(int timeoutMs) {
     stopped_.store(true);
-    return pool_.waitForDone(timeoutMs);
+    const QDeadlineTimer deadline(timeoutMs);
+    const bool waitingDone = waiting_.waitForDone(int(deadline.remainingTime()));
+    const bool quickDone = quick_.waitForDone(int(deadline.remainingTime()));
+    return waitingDone && quickDone;
 }
 
 }  // namespace quorvane

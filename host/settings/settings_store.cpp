@@ -1,14 +1,21 @@
 #include "settings/settings_store.h"
 
 #include "platform/folder_probe.h"
+#include "platform/pending_file.h"
 #include "settings/settings_json.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvane::settings {
 
@@ -28,19 +35,92 @@ QString appSettingsPath(const platform::Paths& paths) {
 
 QString appSettingsPath() { return appSettingsPath(*platform::makePaths()); }
 
-Result<QString> loadSettingsFile(const QString& path) {
-    QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) return QString();
-    QFile file(path);
-    if (info.isDir()) return Error::wrap(QStringLiteral("read settings failed"), QStringLiteral("is a folder"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(path)) return QString();  // a dangling link or a file just removed
-        return Error::wrap(QStringLiteral("read settings failed"), file.errorString());
+namespace {
+
+Error systemError(int code) { return Error(QString::fromLocal8Bit(std::strerror(code))); }
+
+// What a path names, its link not followed.
+enum class Entry { None, File, Link, Folder, Other };
+
+Result<Entry> entryAt(const QByteArray& path, mode_t* mode) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0) {
+        if (errno == ENOENT) return Entry::None;
+        return systemError(errno);
     }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Error::wrap(QStringLiteral("read settings failed"), file.errorString());
-    if (data.isEmpty()) return QString();
+    if (mode) *mode = st.st_mode & 07777;
+    if (S_ISREG(st.st_mode)) return Entry::File;
+    if (S_ISLNK(st.st_mode)) return Entry::Link;
+    if (S_ISDIR(st.st_mode)) return Entry::Folder;
+    return Entry::Other;
+}
+
+// Refuses whatever is not a regular file, by the descriptor's own status.
+Status regularFile(int fd, qint64* size) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return systemError(errno);
+    if (S_ISDIR(st.st_mode)) return Error(QStringLiteral("is a folder"));
+    if (!S_ISREG(st.st_mode)) return Error(QStringLiteral("not a regular file"));
+    if (size) *size = st.st_size;
+    return {};
+}
+
+Error tooLarge() {
+    return Error(QStringLiteral("larger than %1 MiB").arg(kMaxSettingsFileBytes / (1024 * 1024)));
+}
+
+// Reads to the end, failing as soon as more than the limit has come (the file may have
+// grown since its size was read).
+Result<QByteArray> readAtMost(int fd, qint64 sizeHint) {
+    QByteArray data;
+    data.reserve(qsizetype(std::min(sizeHint, kMaxSettingsFileBytes) + 1));
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return systemError(errno);
+        }
+        if (n == 0) return data;
+        data.append(chunk, qsizetype(n));
+        if (data.size() > kMaxSettingsFileBytes) return tooLarge();
+    }
+}
+
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The bytes of the regular file at `path`; none when nothing is there.
+Result<std::optional<QByteArray>> readSettingsBytes(const QString& path) {
+    // A link the user made is followed; what it leads to must be a regular file. The open
+    // never waits (a named pipe with no writer, a device) and the status is the opened
+    // descriptor's, so nothing swapped in after a check is read.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        // No file, a dangling or looping link, or a path through a file: nothing saved yet.
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return std::optional<QByteArray>();
+        return systemError(errno);
+    }
+    const Descriptor closer{fd};
+    qint64 size = 0;
+    if (Status regular = regularFile(fd, &size); !regular.ok()) return regular.error();
+    if (size > kMaxSettingsFileBytes) return tooLarge();
+    Result<QByteArray> data = readAtMost(fd, size);
+    if (!data.ok()) return data.error();
+    return std::optional<QByteArray>(std::move(data).value());
+}
+
+}  // namespace
+
+Result<QString> loadSettingsFile(const QString& path) {
+    Result<std::optional<QByteArray>> read = readSettingsBytes(path);
+    if (!read.ok()) return Error::wrap(QStringLiteral("read settings failed"), read.error());
+    if (!read.value() || read.value()->isEmpty()) return QString();
+    const QByteArray& data = *read.value();
     if (auto parsed = parseSettingsObject(data); !parsed)
         return Error::wrap(QStringLiteral("settings file is invalid JSON"), parsed.error());
     return QString::fromUtf8(data);
@@ -52,28 +132,56 @@ namespace {
 // request's text in the file.
 std::mutex saveMutex;
 
+// Where the folder takes no new files but the file itself is writable: the old file is
+// rewritten in place. Never through a link, never anything but a regular file.
+Status writeInPlace(const QByteArray& path, const QByteArray& bytes) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return systemError(errno);
+    const Descriptor closer{fd};
+    if (Status regular = regularFile(fd, nullptr); !regular.ok()) return regular;
+    if (::ftruncate(fd, 0) != 0) return systemError(errno);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return systemError(errno);
+        done += n;
+    }
+    if (::fdatasync(fd) != 0) return systemError(errno);
+    return {};
+}
+
+// The new text goes to a temporary file beside the old one and replaces the directory entry
+// only when it is complete, so a crash mid-write never leaves half a settings file. The
+// rename replaces a link at the path itself: its target, wherever it is, stays as it was,
+// and a dangling link creates nothing. A folder, pipe or device there is refused.
+Status replaceWhole(const QString& path, const QByteArray& bytes) {
+    const QByteArray name = QFile::encodeName(path);
+    mode_t mode = 0644;
+    Result<Entry> entry = entryAt(name, &mode);
+    if (!entry.ok()) return entry.error();
+    if (entry.value() == Entry::Folder) return systemError(EISDIR);
+    if (entry.value() == Entry::Other) return Error(QStringLiteral("not a regular file"));
+
+    const QString folder = QFileInfo(path).absolutePath();
+    Result<platform::PendingFile> pending = platform::PendingFile::write(folder, bytes, true);
+    if (!pending.ok()) {
+        const bool folderClosed = ::access(QFile::encodeName(folder).constData(), W_OK) != 0 && errno == EACCES;
+        if (folderClosed && entry.value() == Entry::File) return writeInPlace(name, bytes);
+        return pending.error();
+    }
+    // A file the user gave other permissions keeps them.
+    if (entry.value() == Entry::File && mode != 0644 &&
+        ::chmod(QFile::encodeName(pending.value().path()).constData(), mode) != 0)
+        return systemError(errno);
+    return pending.value().replace(path);
+}
+
 Status writeWhole(const QString& path, const QByteArray& bytes) {
-    const bool existed = QFileInfo::exists(path);
     // The user's settings folder does not exist before the first save.
     if (Status folder = platform::makeFolderPath(QFileInfo(path).absolutePath(), 0700); !folder.ok())
         return Error::wrap(QStringLiteral("write settings failed"), folder.error());
-    // The new text goes to a temporary file beside the old one and replaces it only when it
-    // is complete, so a crash mid-write never leaves half a settings file. Where the folder
-    // does not allow new files but the file itself is writable, it is written in place.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
-        return Error::wrap(QStringLiteral("write settings failed"), file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return Error::wrap(QStringLiteral("write settings failed"), why);
-    }
-    if (!file.commit()) return Error::wrap(QStringLiteral("write settings failed"), file.errorString());
-    if (!existed) {
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                        QFileDevice::ReadOther);
-    }
+    if (Status written = replaceWhole(path, bytes); !written.ok())
+        return Error::wrap(QStringLiteral("write settings failed"), written.error());
     return {};
 }
 

@@ -54,7 +54,7 @@ OperationTable testTable(std::atomic<int>& ran) {
         }),
         operation("Fail", []() -> Status { return Error::wrap("write file failed", "disk full"); }),
         operation("Count", [&ran](qint64 n) { ran += int(n); }),
-        operation("Sleep", [](qint64 ms) { QThread::msleep(ms); return ms; }),
+        waiting(operation("Sleep", [](qint64 ms) { QThread::msleep(ms); return ms; })),
         operation("Throw", []() -> bool { throw std::runtime_error("boom"); }),
     };
 }

@@ -14,6 +14,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <unistd.h>
@@ -45,7 +47,39 @@ QString probeText(qint64 n) {
     return last;
 }
 
+// A latch the page opens and closes: calls held at it stay in flight for as long as a test
+// needs, however slowly the channel brings the rest.
+class ProbeGate {
+public:
+    // Waits until the gate is open or `ms` passed; true when the gate let it through.
+    bool hold(qint64 ms) {
+        std::unique_lock lock(mutex_);
+        ++held_;
+        const bool opened = changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return open_; });
+        --held_;
+        return opened;
+    }
+    void set(bool open) {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = open;
+        }
+        changed_.notify_all();
+    }
+    qint64 held() {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = true;
+    qint64 held_ = 0;
+};
+
 OperationTable probeOperations(App& app, std::atomic<Bridge*>& bridge) {
+    static ProbeGate gate;
     return {
         operation("ProbeText", [](qint64 n) { return probeText(n); }),
         // Length and a rolling hash of a text argument, to check it arrived intact.
@@ -73,15 +107,19 @@ OperationTable probeOperations(App& app, std::atomic<Bridge*>& bridge) {
         operation("ProbeFail", [](QString cause) -> Status {
             return Error::wrap(QStringLiteral("probe failed"), cause);
         }),
-        operation("ProbeSleep", [](qint64 ms) {
+        waiting(operation("ProbeSleep", [](qint64 ms) {
             QThread::msleep(static_cast<unsigned long>(ms));
             return ms;
-        }),
+        })),
+        waiting(operation("ProbeHold", [](qint64 ms) { return gate.hold(ms); })),
+        operation("ProbeGate", [](bool open) { gate.set(open); }),
+        // How many calls are held at the gate right now.
+        operation("ProbeHeld", [] { return gate.held(); }),
         // Holds the GUI thread, so window work queued meanwhile waits behind it.
-        operation("ProbeBlockGui", [&app](qint64 ms) {
+        waiting(operation("ProbeBlockGui", [&app](qint64 ms) {
             if (Shell* shell = app.shell())
                 shell->runOnGui([ms] { QThread::msleep(static_cast<unsigned long>(ms)); });
-        }),
+        })),
         operation("ProbeEmit", [&app](QString name) { app.sendEvent(name); }),
         operation("ProbeSetParkThreshold", [&bridge](qint64 bytes) {
             if (Bridge* b = bridge.load()) b->setParkThreshold(bytes);
@@ -93,17 +131,17 @@ OperationTable probeOperations(App& app, std::atomic<Bridge*>& bridge) {
         // From this text length on, text arguments leave the page out of band. The channel
         // sends property changes on its own timer (every 50 ms at most); the answer waits
         // until the page has surely seen the change.
-        operation("ProbeSetTextUploadMin", [&app, &bridge](qint64 chars) {
+        waiting(operation("ProbeSetTextUploadMin", [&app, &bridge](qint64 chars) {
             Bridge* b = bridge.load();
             if (Shell* shell = app.shell(); b && shell) shell->runOnGui([b, chars] { b->setTextUploadMin(chars); });
             QThread::msleep(250);
-        }),
+        })),
         // Arguments out of band over a WebSocket (true) or as a POSTed Blob, to compare them.
-        operation("ProbeSetUploadOverWebSocket", [&app, &bridge](bool on) {
+        waiting(operation("ProbeSetUploadOverWebSocket", [&app, &bridge](bool on) {
             Bridge* b = bridge.load();
             if (Shell* shell = app.shell(); b && shell) shell->runOnGui([b, on] { b->setUploadOverWebSocket(on); });
             QThread::msleep(250);
-        }),
+        })),
     };
 }
 

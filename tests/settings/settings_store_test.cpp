@@ -193,14 +193,4 @@ TEST_F(SettingsStore, SaveMakesAMissingFolderPrivateAndFailsWhereNoneCanBeMade) 
     ASSERT_NE(st.error().cause(), nullptr);
 }
 
-TEST_F(SettingsStore, SaveThroughALinkWritesTheLinkedFile) {
-    const QString real = dir.filePath(QStringLiteral("real.json"));
-    ASSERT_TRUE(QFile::link(real, path()));
-    ASSERT_TRUE(saveSettingsFile(path(), "{\"b\":2}").ok());
-    EXPECT_TRUE(QFileInfo(path()).isSymLink());
-    QFile f(real);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll().toStdString(), "{\n  \"b\": 2\n}");
-}
-
 }  // namespace

@@ -70,6 +70,28 @@ class Concurrency(ProbeCase):
         })()''')
         self.assertEqual(order, ['fast', 'slow'])
 
+    def test_a_quick_call_settles_behind_200_waiting_calls_and_their_threads_stay_bounded(self):
+        # 200 waiting calls held at a gate: they end only when the page opens it, so however
+        # slowly a loaded machine's channel brings them (seconds, at times), the quick call
+        # after them can only settle if it did not wait for any of them.
+        self.page.settle('App.ProbeGate(false)')
+        got = self.page.evaluate('''(async () => {
+            const held = [];
+            for (let i = 0; i < 200; i++) held.push(App.ProbeHold(30000));
+            const started = performance.now();
+            const heldMeanwhile = await App.ProbeHeld();
+            const quickMs = performance.now() - started;
+            await App.ProbeGate(true);
+            const released = await Promise.all(held);
+            return {heldMeanwhile, quickMs, released};
+        })()''')
+        # Every held call was let through by the gate, none ran out of time: the quick call
+        # answered while they were all still held.
+        self.assertEqual(got['released'], [True] * 200, f"the quick call took {got['quickMs']:.0f} ms")
+        # Calls past the waiting threads' bound queue instead of each taking a thread.
+        self.assertGreater(got['heldMeanwhile'], 0)
+        self.assertLess(got['heldMeanwhile'], 200)
+
 
 class LargeTexts(ProbeCase):
     def test_a_15_mb_result_arrives_intact(self):
