@@ -8,14 +8,10 @@ results=$build/test-results
 rm -rf "$results"; mkdir -p "$results"
 
 echo "== host tests (CTest)"
-# System tests drive a real X server, window manager and web view; on a busy machine one can
-# miss a start-up deadline, so a failing test gets up to two more runs.
-ctest --test-dir "$build" --output-on-failure --output-junit "$PWD/$results/ctest.xml" -j2 --repeat until-pass:3 \
-  | tee "$results/ctest.log"
-# A pass on a second or third run is still a pass, but it is said out loud, not hidden.
-retried=$(grep -E 'Test +#[0-9]+: [^ ]+ .*\*\*\*(Failed|Timeout|Exception)' "$results/ctest.log" \
-  | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*/\1/' | sort -u)
-[[ -n $retried ]] && echo "== failed at least once (a later run may have passed; look into these):" && echo "$retried"
+# Every test runs once: a test that passes only sometimes fails the run. A system test whose
+# desktop does not come up keeps its X server's and window manager's logs under
+# $results/desktops.
+ctest --test-dir "$build" --output-on-failure --output-junit "$PWD/$results/ctest.xml" -j2 | tee "$results/ctest.log"
 
 echo "== page unit tests (Vitest)"
 (cd frontend && npx vitest run --reporter=default --reporter=json --outputFile="../$results/vitest.json")
