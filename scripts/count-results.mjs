@@ -17,8 +17,10 @@ function read(name) {
   return readFileSync(file, 'utf8');
 }
 
-const junit = read('ctest.xml');
-if (junit !== null) {
+// CTest's JUnit files: the main tree, and the sanitizer tree with the fuzz runs.
+function countJunit(name) {
+  const junit = read(name);
+  if (junit === null) return;
   for (const m of junit.matchAll(/<testcase\b[^>]*?(\/>|>([\s\S]*?)<\/testcase>)/g)) {
     const body = m[2] ?? '';
     if (/<failure|<error/.test(body) || /status="(fail|failed|notrun)"/.test(m[0])) failed += 1;
@@ -26,6 +28,8 @@ if (junit !== null) {
     else passed += 1;
   }
 }
+countJunit('ctest.xml');
+countJunit('check-ctest.xml');
 
 const vitest = read('vitest.json');
 if (vitest !== null) {
