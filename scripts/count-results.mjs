@@ -17,15 +17,22 @@ function read(name) {
   return readFileSync(file, 'utf8');
 }
 
-const junit = read('ctest.xml');
-if (junit !== null) {
+// CTest's JUnit files: the main tree, and the sanitizer tree with the fuzz runs.
+function countJunit(name) {
+  const junit = read(name);
+  if (junit === null) return;
   for (const m of junit.matchAll(/<testcase\b[^>]*?(\/>|>([\s\S]*?)<\/testcase>)/g)) {
     const body = m[2] ?? '';
-    if (/<failure|<error/.test(body) || /status="(fail|failed|notrun)"/.test(m[0])) failed += 1;
+    // A test that skips itself (GTEST_SKIP, e.g. one a sanitizer build cannot run) is "notrun"
+    // with a <skipped> note and counts neither way; "notrun" without it could not start.
+    if (/<failure|<error/.test(body)) failed += 1;
     else if (/<skipped/.test(body)) continue;
+    else if (/status="(fail|failed|notrun)"/.test(m[0])) failed += 1;
     else passed += 1;
   }
 }
+countJunit('ctest.xml');
+countJunit('check-ctest.xml');
 
 const vitest = read('vitest.json');
 if (vitest !== null) {

@@ -26,7 +26,7 @@ bool isFolder(const QByteArray& path) {
 
 bool isHistoryFileName(const QString& name) {
     return name.startsWith(QLatin1String("shot_")) && name.endsWith(QLatin1String(".png")) &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
 QString shotStem(const QDateTime& localTime) {

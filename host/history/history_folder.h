@@ -13,7 +13,7 @@ namespace quorvane::history {
 inline constexpr int kKeptShots = 20;
 
 /// True for a bare file name that begins with "shot_" and ends with ".png" (both
-/// case-sensitive) and holds no slash or backslash.
+/// case-sensitive) and holds no slash, backslash or NUL (the system would end the name there).
 bool isHistoryFileName(const QString& name);
 
 /// "shot_" and the local time as year-month-day_hour-minute-second: shot_2026-01-05_14-03-09.

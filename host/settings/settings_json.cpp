@@ -31,10 +31,40 @@ const char* kindOf(const QJsonDocument& doc) { return doc.isArray() ? "an array"
 
 void appendIndent(QByteArray& out, int depth) { out.append(QByteArray(depth * 2, ' ')); }
 
-void appendString(QByteArray& out, const QString& text) {
+// Calls onText for each stretch of well-formed UTF-16 in `text` and onLone for each surrogate
+// without its partner between them. JSON text may hold such a surrogate ("\ud800"), and a
+// JavaScript string too; UTF-8 has no bytes for one.
+template <typename OnText, typename OnLone>
+void forEachStretch(const QString& text, OnText onText, OnLone onLone) {
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (!c.isSurrogate()) continue;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (i > start) onText(QStringView(text).sliced(start, i - start));
+        onLone(c.unicode());
+        start = i + 1;
+    }
+    if (start < text.size()) onText(QStringView(text).sliced(start));
+}
+
+// The bytes keys are sorted by: UTF-8, a lone surrogate as the three bytes its code would
+// take (so it sorts by its code among the rest, and no two keys give the same bytes).
+QByteArray sortBytes(const QString& key) {
+    QByteArray out;
+    forEachStretch(
+        key, [&](QStringView run) { out.append(run.toUtf8()); },
+        [&](char16_t u) {
+            out.append(char(0xE0 | (u >> 12))).append(char(0x80 | ((u >> 6) & 0x3F))).append(char(0x80 | (u & 0x3F)));
+        });
+    return out;
+}
+
+void appendUtf8Escaped(QByteArray& out, const QByteArray& utf8) {
     static const char hex[] = "0123456789abcdef";
-    out.append('"');
-    const QByteArray utf8 = text.toUtf8();
     for (const char ch : utf8) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
@@ -55,6 +85,15 @@ void appendString(QByteArray& out, const QString& text) {
             else out.append(ch);
         }
     }
+}
+
+// A lone surrogate is written as its escape, so the text reads back exactly as it was.
+void appendString(QByteArray& out, const QString& text) {
+    static const char hex[] = "0123456789abcdef";
+    out.append('"');
+    forEachStretch(
+        text, [&](QStringView run) { appendUtf8Escaped(out, run.toUtf8()); },
+        [&](char16_t u) { out.append("\\u").append(hex[u >> 12]).append(hex[(u >> 8) & 0xf]).append(hex[(u >> 4) & 0xf]).append(hex[u & 0xf]); });
     out.append('"');
 }
 
@@ -86,22 +125,29 @@ bool appendObject(QByteArray& out, const QJsonObject& o, int depth, QString* why
         out.append("{}");
         return true;
     }
-    // Byte order of the UTF-8 keys, which is not always QString's UTF-16 order.
-    std::vector<std::pair<QByteArray, QString>> keys;
-    keys.reserve(static_cast<size_t>(o.size()));
-    for (auto it = o.begin(); it != o.end(); ++it) keys.emplace_back(it.key().toUtf8(), it.key());
-    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) {
+    // Byte order of the UTF-8 keys, which is not always QString's UTF-16 order. Each value is
+    // taken as the object is walked: looking a key up again can miss it when keys hold lone
+    // surrogates (Qt keeps such keys in an order its own lookup does not expect).
+    struct Member {
+        QByteArray order;
+        QString key;
+        QJsonValue value;
+    };
+    std::vector<Member> members;
+    members.reserve(static_cast<size_t>(o.size()));
+    for (auto it = o.begin(); it != o.end(); ++it) members.push_back({sortBytes(it.key()), it.key(), it.value()});
+    std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
         return std::lexicographical_compare(
-            a.first.begin(), a.first.end(), b.first.begin(), b.first.end(),
+            a.order.begin(), a.order.end(), b.order.begin(), b.order.end(),
             [](char x, char y) { return static_cast<unsigned char>(x) < static_cast<unsigned char>(y); });
     });
     out.append("{\n");
-    for (size_t i = 0; i < keys.size(); ++i) {
+    for (size_t i = 0; i < members.size(); ++i) {
         appendIndent(out, depth + 1);
-        appendString(out, keys[i].second);
+        appendString(out, members[i].key);
         out.append(": ");
-        if (!appendValue(out, o.value(keys[i].second), depth + 1, why)) return false;
-        if (i + 1 < keys.size()) out.append(',');
+        if (!appendValue(out, members[i].value, depth + 1, why)) return false;
+        if (i + 1 < members.size()) out.append(',');
         out.append('\n');
     }
     appendIndent(out, depth);

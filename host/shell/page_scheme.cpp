@@ -68,27 +68,28 @@ QByteArray mimeTypeFor(const QString& fileName) {
 PageSchemeHandler::PageSchemeHandler(ResultStore& store, QString resourceRoot, QObject* parent)
     : QWebEngineUrlSchemeHandler(parent), store_(store), root_(std::move(resourceRoot)) {}
 
-void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-    const QUrl url = job->requestUrl();
-    if (url.host() != QLatin1String(kPageHost) || job->requestMethod() != "GET") {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
-        return;
-    }
+PageRoute routePageRequest(const QUrl& url, const QByteArray& method, const QUrl& initiator) {
+    if (url.host() != QLatin1String(kPageHost) || method != "GET") return {};
     QString path = url.path();
     if (path.isEmpty() || path == QLatin1String("/")) path = QStringLiteral("/index.html");
-    if (path.contains(QLatin1String("..")) || path.contains(QLatin1Char('\\'))) {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
-        return;
-    }
-
+    if (path.contains(QLatin1String("..")) || path.contains(QLatin1Char('\\'))) return {};
     if (path.startsWith(QLatin1String(Bridge::kParkedPath))) {
         // Results belong to the page; any other requester (a sandboxed frame, another
         // origin) is refused before the result is touched, so it stays for the page.
-        if (!isPageOrigin(job->initiator())) {
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        auto parked = store_.take(path.mid(qsizetype(qstrlen(Bridge::kParkedPath))));
+        if (!isPageOrigin(initiator)) return {};
+        return {PageRoute::Kind::Parked, path.mid(qsizetype(qstrlen(Bridge::kParkedPath)))};
+    }
+    return {PageRoute::Kind::File, path};
+}
+
+void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    const PageRoute route = routePageRequest(job->requestUrl(), job->requestMethod(), job->initiator());
+    if (route.kind == PageRoute::Kind::Refused) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    if (route.kind == PageRoute::Kind::Parked) {
+        auto parked = store_.take(route.target);
         if (!parked) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
@@ -98,6 +99,7 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         job->reply(parked->mimeType, device);
         return;
     }
+    const QString& path = route.target;
     QFile file(root_ + path);
     if (!file.open(QIODevice::ReadOnly)) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);

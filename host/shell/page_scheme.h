@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
 namespace quorvane {
@@ -18,6 +19,18 @@ void registerPageScheme();
 
 // The MIME type served for a file name (by extension).
 QByteArray mimeTypeFor(const QString& fileName);
+
+// What a request to the page scheme gets: refused, a parked result (by its token) or a file
+// of the page bundle (by its path below the bundle's root, starting with "/").
+struct PageRoute {
+    enum class Kind { Refused, Parked, File };
+    Kind kind = Kind::Refused;
+    QString target;
+};
+
+// The answer to `method` on `url`, asked by `initiator`: GET on the page's host only, no path
+// that climbs out of the bundle, and parked results for the page's own origin only.
+PageRoute routePageRequest(const QUrl& url, const QByteArray& method, const QUrl& initiator);
 
 // Serves the embedded page bundle, and the parked call results to the page's own origin only.
 class PageSchemeHandler : public QWebEngineUrlSchemeHandler {

@@ -6,6 +6,7 @@
 
 #include "image/base64.h"
 #include "image/png_encoder.h"
+#include "support/sanitizer_build.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -87,7 +88,8 @@ std::size_t mappedBytes() {
 // or on a helper's: the encoder answers "out of memory" or a picture, and never ends the
 // process. Each cap runs in a child process of its own.
 TEST(PngEncoder, RunningOutOfMemoryAnywhereIsAnErrorNotTheEnd) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if QUORVANE_ASAN_BUILD || defined(__SANITIZE_THREAD__)
+    // A cap on the address space cannot work there: the sanitizer maps terabytes of shadow.
     GTEST_SKIP() << "sanitizers reserve address space of their own";
 #else
     const platform::RgbaImage img = pattern(1600, 1200);  // deflate splits it over the cores

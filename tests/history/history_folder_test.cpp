@@ -10,6 +10,8 @@
 
 #include <sys/stat.h>
 
+#include <string_view>
+
 using namespace quorvane;
 using namespace quorvane::history;
 using quorvane::platform::PendingFile;
@@ -18,8 +20,9 @@ using namespace quorvane::testing;
 namespace {
 
 TEST(HistoryNames, OnlyBareShotPngNamesCount) {
+    using namespace std::string_view_literals;
     const struct {
-        const char* name;
+        std::string_view name;
         bool counts;
     } cases[] = {
         {"shot_2026-01-05_14-03-09.png", true},
@@ -32,9 +35,12 @@ TEST(HistoryNames, OnlyBareShotPngNamesCount) {
         {"shot_a/b.png", false},
         {"shot_a\\b.png", false},
         {"shot_/../../etc/x.png", false},
+        // The system reads a name only up to a NUL: this one would name the file "shot_a".
+        {"shot_a\0.png"sv, false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(isHistoryFileName(QString::fromUtf8(c.name)), c.counts) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(isHistoryFileName(QString::fromUtf8(c.name.data(), qsizetype(c.name.size()))), c.counts) << c.name;
 }
 
 TEST(HistoryNames, CarryTheLocalTimeOfAddition) {

@@ -77,6 +77,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "{\n  \"t\": \"a\\nb\\tc\\\\d\\u0001e\\u001f\"\n}"},
         FormatCase{"cyrillic_and_emoji_kept_as_text", R"({"t":"Снимок 😀"})",
                    "{\n  \"t\": \"Снимок 😀\"\n}"},
+        // UTF-8 has no bytes for a surrogate without its partner: it stays an escape, so two
+        // keys that differ only there stay two keys, in the order of their codes.
+        FormatCase{"lone_surrogates_kept_as_escapes", R"({"k\udc01":1,"k\ud800":2,"t":"a\ud83dz"})",
+                   "{\n  \"k\\ud800\": 2,\n  \"k\\udc01\": 1,\n  \"t\": \"a\\ud83dz\"\n}"},
+        // Written raw beside a lone surrogate, keys are still all found and written once.
+        FormatCase{"lone_surrogate_keys_beside_raw_keys", "{\"\\u000e9\":1,\"\\ud83d\xEF\xB8\x8E" "9\":2,\"\xF0\x9F\x98\x80\":3}",
+                   "{\n  \"\\u000e9\": 1,\n  \"\\ud83d\xEF\xB8\x8E" "9\": 2,\n  \"\xF0\x9F\x98\x80\": 3\n}"},
+        FormatCase{"surrogate_pair_escapes_become_text", R"({"t":"\ud83d\ude00"})",
+                   "{\n  \"t\": \"\xF0\x9F\x98\x80\"\n}"},
         FormatCase{"shortest_numbers",
                    R"({"a":1.0,"b":0.90,"c":1e2,"d":-0.5,"e":1e21,"f":1e-7,"g":0.000001,"h":123456789012,"i":0,"j":2.5e-3})",
                    "{\n  \"a\": 1,\n  \"b\": 0.9,\n  \"c\": 100,\n  \"d\": -0.5,\n  \"e\": 1e+21,\n"

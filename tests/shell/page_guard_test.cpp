@@ -1,6 +1,7 @@
 // What the page may load as its document, which requester counts as the page, and which
 // addresses the page may reach at all.
 #include "shell/page_guard.h"
+#include "shell/page_scheme.h"
 
 #include <QUrl>
 
@@ -73,6 +74,43 @@ TEST(PageGuard, ThePageReachesOnlyItsSchemeAndTheLoopbackEndpoint) {
         {"", false},
     };
     for (const Row& r : rows) EXPECT_EQ(isAllowedPageRequest(QUrl(QString::fromUtf8(r.url))), r.allowed) << r.url;
+}
+
+// What the page's scheme serves for a request: bundle files by their path, parked results by
+// their token to the page only, and nothing for other methods, hosts or climbing paths.
+TEST(PageScheme, RoutesRequestsToFilesParkedResultsOrRefusal) {
+    using K = PageRoute::Kind;
+    struct Case {
+        const char* url;
+        const char* method;
+        const char* initiator;
+        K kind;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"quorvane://app/index.html", "GET", "quorvane://app", K::File, "/index.html"},
+        {"quorvane://app/", "GET", "quorvane://app", K::File, "/index.html"},
+        {"quorvane://app", "GET", "", K::File, "/index.html"},
+        {"quorvane://app/assets/index.js?v=2#top", "GET", "quorvane://app", K::File, "/assets/index.js"},
+        {"quorvane://app/__bridge/t0k3n", "GET", "quorvane://app", K::Parked, "t0k3n"},
+        {"quorvane://app/__bridge/t0k3n", "GET", "quorvane://app/", K::Parked, "t0k3n"},
+        // Parked results stay for the page: sandboxed frames and other origins are refused.
+        {"quorvane://app/__bridge/t0k3n", "GET", "null", K::Refused, ""},
+        {"quorvane://app/__bridge/t0k3n", "GET", "quorvane://other", K::Refused, ""},
+        {"quorvane://app/__bridge/t0k3n", "GET", "", K::Refused, ""},
+        {"quorvane://app/index.html", "POST", "quorvane://app", K::Refused, ""},
+        {"quorvane://app/index.html", "get", "quorvane://app", K::Refused, ""},
+        {"quorvane://other/index.html", "GET", "quorvane://app", K::Refused, ""},
+        {"quorvane://app/../etc/passwd", "GET", "quorvane://app", K::Refused, ""},
+        {"quorvane://app/%2e%2e/%2e%2e/etc/passwd", "GET", "quorvane://app", K::Refused, ""},
+        {"quorvane://app/assets%2f..%2f..%2fx", "GET", "quorvane://app", K::Refused, ""},
+        {"quorvane://app/a%5c..%5cb", "GET", "quorvane://app", K::Refused, ""},
+    };
+    for (const Case& c : cases) {
+        const PageRoute route = routePageRequest(QUrl(QString::fromUtf8(c.url)), c.method, QUrl(QString::fromUtf8(c.initiator)));
+        EXPECT_EQ(route.kind, c.kind) << c.url << " " << c.method << " from " << c.initiator;
+        EXPECT_EQ(route.target.toStdString(), c.target) << c.url;
+    }
 }
 
 }  // namespace
