@@ -21,8 +21,6 @@ const QString kEntryName = QStringLiteral("Quorvane.desktop");
 // Larger desktop entries are not ours and are not read whole.
 constexpr qint64 kMaxEntryBytes = 64 * 1024;
 
-QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
-
 Error openFolderError(const QString& cause) { return Error::wrap(QStringLiteral("открыть раздел автозапуска"), cause); }
 
 // Makes the autostart folder (0755, like the ones desktops make) and any missing folder
@@ -82,7 +80,7 @@ Status Autostart::removeEntry() {
     if (folder_.isEmpty()) return noFolderError();
     // A missing folder holds no entry: nothing to remove, and nothing is made for it.
     if (::unlink(QFile::encodeName(entryPath()).constData()) != 0 && errno != ENOENT && errno != ENOTDIR)
-        return Error::wrap(QStringLiteral("удалить запись автозапуска"), systemText(errno));
+        return Error::wrap(QStringLiteral("удалить запись автозапуска"), systemError(errno));
     return {};
 }
 
@@ -98,7 +96,7 @@ bool Autostart::IsAutostartEnabled() {
 Result<QString> runningExecutablePath() {
     char buffer[PATH_MAX + 1];
     const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
-    if (n < 0) return Error(QStringLiteral("/proc/self/exe: ") + systemText(errno));
+    if (n < 0) return Error(QStringLiteral("/proc/self/exe: ") + systemError(errno).text());
     return QFile::decodeName(QByteArray(buffer, n));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -36,5 +37,8 @@ private:
     QString text_;
     std::shared_ptr<const Error> cause_;
 };
+
+// The system's text for an errno value, as an error of its own (to be wrapped by the caller).
+inline Error systemError(int code) { return Error(QString::fromLocal8Bit(std::strerror(code))); }
 
 }  // namespace quorvane

@@ -15,8 +15,6 @@
 namespace quorvane::history {
 namespace {
 
-Error systemError(int code) { return Error(QString::fromLocal8Bit(std::strerror(code))); }
-
 bool isFolder(const QByteArray& path) {
     struct stat st {};
     return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -14,8 +14,6 @@
 namespace quorvane::platform {
 namespace {
 
-Error systemError(int code) { return Error(QString::fromLocal8Bit(std::strerror(code))); }
-
 // Moves `from` to `to` only if `to` does not exist, atomically. File systems without the
 // no-replace rename get a hard link and an unlink, which is just as exclusive.
 int moveIfFree(const QByteArray& from, const QByteArray& to) {

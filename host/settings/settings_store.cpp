@@ -37,8 +37,6 @@ QString appSettingsPath() { return appSettingsPath(*platform::makePaths()); }
 
 namespace {
 
-Error systemError(int code) { return Error(QString::fromLocal8Bit(std::strerror(code))); }
-
 // What a path names, its link not followed.
 enum class Entry { None, File, Link, Folder, Other };
 

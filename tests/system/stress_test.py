@@ -63,12 +63,10 @@ STRESS_JS = '''(async ({calls, captures}) => {
               what: right ? '' : `${kind} #${i}: ${ok ? 'resolved' : 'rejected'} with ${String(JSON.stringify(v)).slice(0, 120)}`};
     });
   });
-  const settled = [];
   const byKind = {};
   const report = window.__stress = {started: kinds.length, settled: 0, wrong: [], byKind, done: false};
   for (const f of fates) f.then((r) => {
-    settled.push(r);
-    report.settled = settled.length;
+    report.settled++;
     const k = byKind[r.kind] ??= {count: 0, wrong: 0, maxMs: 0};
     k.count++; k.maxMs = Math.max(k.maxMs, Math.round(r.ms));
     if (!r.right) { k.wrong++; if (report.wrong.length < 10) report.wrong.push(r.what); }
