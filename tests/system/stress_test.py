@@ -73,14 +73,17 @@ STRESS_JS = '''(async ({calls, captures}) => {
   // Meanwhile the window hides and shows, every 250 ms, until every call has settled.
   const toggles = report.toggles = {hides: 0, shows: 0, wrong: []};
   const toggled = [];
-  const toggler = setInterval(() => {
+  const toggle = () => {
     const hide = toggles.hides === toggles.shows;
     const count = hide ? 'hides' : 'shows';
     toggles[count]++;
     toggled.push((hide ? App.HideToTray() : App.ShowMainWindow()).then(
       (v) => { if (v !== null && v !== undefined) toggles.wrong.push(`${count}: ${v}`); },
       (e) => { toggles.wrong.push(`${count}: rejected with ${e}`); }));
-  }, 250);
+  };
+  // A hide and a show go out at once, among the calls, however quickly these settle.
+  toggle(); toggle();
+  const toggler = setInterval(toggle, 250);
   await Promise.all(fates);
   report.elapsedMs = Math.round(performance.now() - started);
   clearInterval(toggler);
@@ -124,7 +127,7 @@ class Stress(unittest.TestCase):
             self.assertEqual(report['settled'], CALLS, 'some promises never settled')
             self.assertEqual(report['wrong'], [])
             self.assertEqual(report['byKind']['capture']['count'], CAPTURES)
-            self.assertGreater(report['toggles']['hides'], 1, 'the window was hidden while calls ran')
+            self.assertGreaterEqual(report['toggles']['shows'], 1, 'the window was hidden and shown while calls ran')
             self.assertEqual(report['toggles']['wrong'], [])
             self.assertEqual(page.settle('App.ProbeParkedCount()'), ('ok', 0), 'results left parked')
             self.assertLess(peak, PEAK_RSS_BOUND_MB, 'peak resident memory of the host process')
