@@ -28,6 +28,8 @@ void App::startup(Shell* shell) {
     //      (it does once its settings are loaded, and may be first); a failure here
     //      (combination taken) is not the user's concern yet.
     units_.captureHotkey.registerDefault();
+    //   4. what interrupted settings saves of an earlier run left beside the settings file.
+    units_.settings.removeStalePendingFiles();
 }
 
 bool App::beforeClose() {

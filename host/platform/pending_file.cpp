@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,15 +41,56 @@ Status writeAll(int fd, const QByteArray& bytes) {
     return {};
 }
 
+constexpr char kPendingPrefix[] = ".pending-";
+constexpr char kPendingSuffix[] = ".part";
+constexpr int kPendingDigits = 16;
+
+// Whether `name` is exactly a pending file's name: the prefix, 16 lowercase hex digits and
+// the suffix.
+bool isPendingName(const char* name) {
+    const size_t prefix = sizeof kPendingPrefix - 1, suffix = sizeof kPendingSuffix - 1;
+    if (std::strlen(name) != prefix + kPendingDigits + suffix) return false;
+    if (std::strncmp(name, kPendingPrefix, prefix) != 0) return false;
+    for (int i = 0; i < kPendingDigits; ++i) {
+        const char c = name[prefix + size_t(i)];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return std::strcmp(name + prefix + kPendingDigits, kPendingSuffix) == 0;
+}
+
 }  // namespace
 
+void PendingFile::removeStale(const QString& folder) {
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isPendingName(entry->d_name)) continue;
+        struct stat st {};
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        // A time ahead of the clock is not old: the file may be a write in progress.
+        if (st.st_mtime > now || now - st.st_mtime < kStaleSeconds) continue;
+        ::unlinkat(dirFd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 Result<PendingFile> PendingFile::write(const QString& folder, const QByteArray& bytes, bool durable) {
+    removeStale(folder);
     // Hidden and without the shot names' prefix, so no listing ever takes it for a shot.
     QString path;
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         path = QDir(folder).filePath(
-            QStringLiteral(".pending-%1.part").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')));
+            QStringLiteral("%1%2%3")
+                .arg(QLatin1String(kPendingPrefix))
+                .arg(QRandomGenerator::system()->generate64(), kPendingDigits, 16, QLatin1Char('0'))
+                .arg(QLatin1String(kPendingSuffix)));
         fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) return systemError(errno);
     }

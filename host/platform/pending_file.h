@@ -13,10 +13,21 @@ public:
     /// How many counted names the free-name search tries after the plain one.
     static constexpr int kMaxCounter = 9999;
 
-    /// Writes `bytes` to a new hidden file in `folder` (mode 0644). With `durable` the bytes
+    /// How old a pending file must be before a later write takes it for one an interrupted
+    /// write left behind.
+    static constexpr int kStaleSeconds = 60;
+
+    /// Writes `bytes` to a new hidden file in `folder` (mode 0644), first removing the stale
+    /// pending files earlier writes left there (see removeStale). With `durable` the bytes
     /// reach the disk before write() returns, so a final name never shows a file the system
     /// lost in a power cut. The error is the system's text.
     static Result<PendingFile> write(const QString& folder, const QByteArray& bytes, bool durable);
+
+    /// Removes from `folder` the pending files an interrupted write left: regular files named
+    /// exactly as write() names them, last changed kStaleSeconds or more ago. Nothing else is
+    /// touched (no other name, no link, nothing newer: a write in progress elsewhere). Quietly
+    /// does nothing where the folder cannot be read.
+    static void removeStale(const QString& folder);
 
     PendingFile(PendingFile&& other) noexcept;
     PendingFile& operator=(PendingFile&&) = delete;

@@ -14,6 +14,9 @@ public:
     Result<QString> LoadSettingsJSON();
     Status SaveSettingsJSON(QString text);
 
+    // Removes what interrupted saves left beside the settings file (see PendingFile).
+    void removeStalePendingFiles() const;
+
     const QString& path() const { return path_; }
 
 private:

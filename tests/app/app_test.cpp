@@ -2,7 +2,15 @@
 #include "app/fake_shell.h"
 #include "platform/desktop.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using quorvane::App;
 using quorvane::testing::FakeShell;
@@ -117,4 +125,27 @@ TEST(AppLifecycle, StartupRegistersTheDefaultHotkeyAndShutdownWithdrawsItBeforeT
     app.units().tray.setEnd([&] { log.record("tray end"); });
     app.shutdown();
     EXPECT_EQ(log.calls(), (QStringList{"register S", "withdraw", "tray end"}));
+}
+
+TEST(AppLifecycle, StartupRemovesWhatInterruptedSettingsSavesLeft) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QDir dir(folder.path());
+    const auto plant = [&](const char* name, int ageSeconds) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"theme\":");
+        f.close();
+        const std::time_t at = std::time(nullptr) - ageSeconds;
+        const struct timespec times[2] = {{at, 0}, {at, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(f.fileName()).constData(), times, 0), 0);
+    };
+    plant(".pending-00000000deadbeef.part", 3600);
+    plant(".pending-00000000deadbeef.part~", 3600);
+    quorvane::platform::Desktop desktop = quorvane::platform::nullDesktop();
+    App app(desktop, dir.filePath(QStringLiteral("Quorvane.settings.json")));
+    FakeShell shell;
+    app.startup(&shell);
+    EXPECT_FALSE(dir.exists(QStringLiteral(".pending-00000000deadbeef.part")));
+    EXPECT_TRUE(dir.exists(QStringLiteral(".pending-00000000deadbeef.part~"))) << "not a name the program writes";
 }

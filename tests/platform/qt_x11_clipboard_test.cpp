@@ -69,6 +69,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // The host library links the web engine, whose start-up makes an OpenGL context for
+    // sharing as soon as a QGuiApplication exists. A clipboard needs none, and through GLX
+    // the context would load the machine's graphics driver, whose own allocations then
+    // decide the leak check. Without an OpenGL integration no context is made.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -9,7 +9,7 @@ from capture_support import capture_into_editor, decode_png, paint_root
 from harness import Desktop, wait_for
 
 TOAST = "document.getElementById('toast').textContent"
-COPIED = '1920×1080 px (изображение + PNG для рабочего стола)'
+COPIED = 'Скопировано: видимая область 1920×1080px (изображение + PNG для рабочего стола)'
 TARGETS = {'image/png', 'x-special/gnome-copied-files', 'text/uri-list'}
 
 

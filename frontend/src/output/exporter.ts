@@ -6,7 +6,7 @@
 import { errorText } from '../host/bridge';
 import { PNG, type CanvasPart, type Encoding, type PixelEncoder } from '../picture/encode';
 import { exportFormat, proposedFileName } from './formats';
-import { pixelSizeText } from './sizeText';
+import { copiedText } from './copiedText';
 import { wholeCanvas, type ExportRect } from './visibleRect';
 
 export const SAVED = 'Файл сохранён';
@@ -132,6 +132,9 @@ export function createExporter(deps: ExporterDeps): Exporter {
     // later task.
     await nextTask();
     const ticket = steps.choose(name);
+    // A dialog that fails at once is answered below, after the encoding has started; until
+    // then its rejection must not count as unhandled.
+    ticket.catch(() => undefined);
     // The request leaves the page only once this task ends; drawing and reading the picture
     // take a while, so they wait for the next one.
     await nextTask();
@@ -178,16 +181,15 @@ export function createExporter(deps: ExporterDeps): Exporter {
   async function copyToClipboard(): Promise<boolean> {
     if (!deps.hasPicture()) return false;
     const rect = deps.visibleRect();
-    const size = pixelSizeText(rect.w, rect.h);
     try {
       const copy = deps.host.copyPng();
       if (copy) {
         await copyThroughHost(copy, rect);
-        deps.toast(`${size} (изображение + PNG для рабочего стола)`);
+        deps.toast(copiedText(rect.w, rect.h, true));
       } else {
         // Outside the desktop program the web view's own PNG goes on its clipboard.
         await deps.writeClipboard(await renderRectToPng(rect));
-        deps.toast(size);
+        deps.toast(copiedText(rect.w, rect.h, false));
       }
       return true;
     } catch (e) {

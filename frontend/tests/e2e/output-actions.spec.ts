@@ -239,7 +239,7 @@ test.describe('copy', () => {
     await openPage(page, host());
     await load(page);
     await page.click('#copyBtn');
-    await expect(page.locator('#toast')).toHaveText('400×300 px (изображение + PNG для рабочего стола)');
+    await expect(page.locator('#toast')).toHaveText('Скопировано: видимая область 400×300px (изображение + PNG для рабочего стола)');
     expect(await names(page)).toEqual(['EncodePicture', 'CopyClipboardPNGFileAndImage']);
     const [b64] = await called(page, 'CopyClipboardPNGFileAndImage');
     expect([...bytesOf(b64).subarray(0, 8)]).toEqual(PNG_MAGIC);
@@ -254,7 +254,7 @@ test.describe('copy', () => {
     await page.evaluate(() => { delete (window.App as Record<string, unknown>).EncodePicture; });
     await load(page);
     await page.keyboard.press('Control+c');
-    await expect(page.locator('#toast')).toHaveText('400×300 px (изображение + PNG для рабочего стола)');
+    await expect(page.locator('#toast')).toHaveText('Скопировано: видимая область 400×300px (изображение + PNG для рабочего стола)');
     const [b64] = await called(page, 'CopyClipboardPNGFileAndImage');
     expect(await names(page)).toEqual(['CopyClipboardPNGFileAndImage']);
     await keepPicture(page, 'copied', b64);
@@ -277,7 +277,7 @@ test.describe('copy', () => {
     await openPage(page);
     await load(page);
     await page.click('#copyBtn');
-    await expect(page.locator('#toast')).toHaveText('400×300 px');
+    await expect(page.locator('#toast')).toHaveText('Скопировано: видимая область 400×300px');
     const b64 = await page.evaluate(async () => {
       const items = (window as unknown as { __clipboard: Array<{ items: Record<string, Blob> }> }).__clipboard;
       if (items.length !== 1 || Object.keys(items[0].items).join() !== 'image/png') return 'wrong items';

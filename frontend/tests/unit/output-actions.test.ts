@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { actions, provideActions, type PageActions } from '../../src/base/actions';
 import { runAfterCaptureActions, useAfterCapturePrefs } from '../../src/capture/after';
 import { createExporter, type ExporterDeps, type ExportPrefs } from '../../src/output/exporter';
-import { pixelSizeText } from '../../src/output/sizeText';
+import { copiedText } from '../../src/output/copiedText';
 import type { CanvasPart, Encoding, PixelEncoder } from '../../src/picture/encode';
 
 /** A promise with its resolve and reject at hand, to hold a step back. */
@@ -206,7 +206,7 @@ describe('copy', () => {
     expect(f.encodes).toEqual([{ rect: { x: 10, y: 20, w: 120, h: 80 }, encoding: { mime: 'image/png', quality: undefined }, hostEncoder }]);
     expect(f.copies).toEqual(['encoded']);
     expect(f.clipboard).toEqual([]);
-    expect(f.toasts).toEqual(['120×80 px (изображение + PNG для рабочего стола)']);
+    expect(f.toasts).toEqual(['Скопировано: видимая область 120×80px (изображение + PNG для рабочего стола)']);
   });
 
   it("in a browser: the web view's PNG of the visible part on the clipboard", async () => {
@@ -215,7 +215,7 @@ describe('copy', () => {
     expect(f.pngRects).toEqual([{ x: 10, y: 20, w: 120, h: 80 }]);
     expect(f.clipboard).toEqual([png]);
     expect(f.encodes).toEqual([]);
-    expect(f.toasts).toEqual(['120×80 px']);
+    expect(f.toasts).toEqual(['Скопировано: видимая область 120×80px']);
   });
 
   it.each([
@@ -246,8 +246,11 @@ describe('PNG of a rectangle', () => {
   });
 });
 
-it('sizes are written W×H px', () => {
-  expect(pixelSizeText(1920, 1080)).toBe('1920×1080 px');
+it.each([
+  { withFile: true, text: 'Скопировано: видимая область 1920×1080px (изображение + PNG для рабочего стола)' },
+  { withFile: false, text: 'Скопировано: видимая область 1920×1080px' },
+])('the copy toast with the file form $withFile', ({ withFile, text }) => {
+  expect(copiedText(1920, 1080, withFile)).toBe(text);
 });
 
 describe('after a capture', () => {
