@@ -45,6 +45,15 @@ QJsonObject Bridge::grantUpload(double size, bool text) {
         return fail(QStringLiteral("bridge: bad upload size"));
     if (size > double(kMaxUploadBytes))
         return fail(QStringLiteral("bridge: argument too large (%1 bytes, at most %2)").arg(size, 0, 'f', 0).arg(kMaxUploadBytes));
+    const QString base = uploadBase();
+    if (base.isEmpty()) return fail(QStringLiteral("bridge: the upload endpoint could not listen"));
+    const std::optional<QString> token = uploads_.grant(qint64(size), text ? UploadKind::Text : UploadKind::Binary);
+    if (!token) return fail(QStringLiteral("bridge: too many arguments on their way"));
+    uploadServer_->slotsChanged();
+    return {{"address", base + *token}, {"token", *token}};
+}
+
+QString Bridge::uploadBase() {
     if (!uploadServer_) {
         UploadRules rules;
         rules.origin = pageOrigin_;
@@ -52,11 +61,13 @@ QJsonObject Bridge::grantUpload(double size, bool text) {
         uploadServer_ = new UploadServer(uploads_, std::move(rules), this);
     }
     const QString base = uploadServer_->baseAddress();
-    if (base.isEmpty()) return fail(QStringLiteral("bridge: the upload endpoint could not listen"));
-    const std::optional<QString> token = uploads_.grant(qint64(size), text ? UploadKind::Text : UploadKind::Binary);
-    if (!token) return fail(QStringLiteral("bridge: too many arguments on their way"));
-    uploadServer_->slotsChanged();
-    return {{"address", base + *token}, {"token", *token}};
+    listeningPort_.store(base.isEmpty() ? 0 : quint16(QUrl(base).port(0)));
+    return base;
+}
+
+quint16 Bridge::uploadPort() {
+    uploadBase();
+    return listeningPort_.load();
 }
 
 Result<CallArgs> resolveUploads(const QJsonArray& args, UploadSlots& uploads) {

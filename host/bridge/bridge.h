@@ -108,6 +108,11 @@ public:
     // {"address": "http://127.0.0.1:<port>/<path>/<token>", "token": "<token>"}, or
     // {"error": "<text>"}. `text`: the bytes are a text's UTF-8.
     Q_INVOKABLE QJsonObject grantUpload(double size, bool text);
+
+    // The upload endpoint's port, listening from now on; 0 when it cannot listen. GUI thread.
+    quint16 uploadPort();
+    // The port it listens on, 0 while it does not. Any thread.
+    quint16 listeningUploadPort() const { return listeningPort_.load(); }
     Q_INVOKABLE void minimise();
     Q_INVOKABLE void toggleMaximise();
     Q_INVOKABLE void quit();
@@ -130,7 +135,11 @@ private:
     bool uploadOverWebSocket_ = true;
     QByteArray pageOrigin_;
     UploadSlots uploads_;
-    UploadServer* uploadServer_ = nullptr;  // made on the first grant
+    UploadServer* uploadServer_ = nullptr;  // made on the first use
+    std::atomic<quint16> listeningPort_{0};
+
+    // The endpoint's address up to the token, listening from now on; empty if it cannot.
+    QString uploadBase();
 };
 
 // The call's arguments with every out-of-band placeholder replaced by what arrived for it.

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 
+#include <functional>
+
 namespace quorvane {
 
 // Any address on the page's own host (quorvane://app/...).
@@ -20,16 +22,21 @@ bool isPageDocument(const QUrl& url);
 bool isPageOrigin(const QUrl& initiator);
 
 // Whether the page may request this address at all: its own scheme, data and blob addresses
-// it made itself, and http/ws on 127.0.0.1 (the host's upload endpoint). Everything else, a
-// local file or any other host, is refused.
-bool isAllowedPageRequest(const QUrl& url);
+// it made itself, and http/ws on 127.0.0.1 at `endpointPort` (the host's upload endpoint; 0
+// while it does not listen). Everything else, a local file, another host or any other
+// loopback port (a printer queue, a development server, a database console), is refused.
+bool isAllowedPageRequest(const QUrl& url, quint16 endpointPort);
 
 // Refuses, for every page of a profile, each request isAllowedPageRequest refuses.
 class PageRequestGuard final : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
 public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    // `endpointPort` answers the upload endpoint's port as it is now (0: not listening).
+    PageRequestGuard(std::function<quint16()> endpointPort, QObject* parent);
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+
+private:
+    std::function<quint16()> endpointPort_;
 };
 
 }  // namespace quorvane

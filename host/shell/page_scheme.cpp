@@ -65,8 +65,21 @@ QByteArray mimeTypeFor(const QString& fileName) {
     return "application/octet-stream";
 }
 
-PageSchemeHandler::PageSchemeHandler(ResultStore& store, QString resourceRoot, QObject* parent)
-    : QWebEngineUrlSchemeHandler(parent), store_(store), root_(std::move(resourceRoot)) {}
+PageSchemeHandler::PageSchemeHandler(ResultStore& store, QString resourceRoot, std::function<quint16()> endpointPort,
+                                     QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), store_(store), root_(std::move(resourceRoot)),
+      endpointPort_(std::move(endpointPort)) {}
+
+QByteArray withUploadEndpoint(const QByteArray& document, quint16 port) {
+    static const QByteArray directive = "connect-src 'self'";
+    if (port == 0) return document;
+    const qsizetype at = document.indexOf(directive);
+    if (at < 0) return document;
+    const QByteArray origin = "127.0.0.1:" + QByteArray::number(port);
+    QByteArray out = document;
+    out.insert(at + directive.size(), " http://" + origin + " ws://" + origin);
+    return out;
+}
 
 PageRoute routePageRequest(const QUrl& url, const QByteArray& method, const QUrl& initiator) {
     if (url.host() != QLatin1String(kPageHost) || method != "GET") return {};
@@ -106,7 +119,10 @@ void PageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         return;
     }
     auto* buffer = new QBuffer(job);
-    buffer->setData(file.readAll());
+    // The endpoint's port is the system's choice of this run: only the served document can
+    // name it, so the policy allows that one port and no other on the machine.
+    buffer->setData(path == QLatin1String("/index.html") ? withUploadEndpoint(file.readAll(), endpointPort_())
+                                                        : file.readAll());
     buffer->open(QIODevice::ReadOnly);
     job->reply(mimeTypeFor(path), buffer);
 }

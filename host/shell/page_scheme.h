@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <functional>
+
 namespace quorvane {
 
 class ResultStore;
@@ -32,16 +34,25 @@ struct PageRoute {
 // that climbs out of the bundle, and parked results for the page's own origin only.
 PageRoute routePageRequest(const QUrl& url, const QByteArray& method, const QUrl& initiator);
 
+// The page's document with the upload endpoint at `port` added to its content security
+// policy's connect-src (http and ws on 127.0.0.1 at that port, no other); unchanged for port
+// 0 or a document without a connect-src of its own origin.
+QByteArray withUploadEndpoint(const QByteArray& document, quint16 port);
+
 // Serves the embedded page bundle, and the parked call results to the page's own origin only.
+// The document is served with the upload endpoint's port in its policy: `endpointPort` makes
+// the endpoint listen and answers its port (0 when it cannot).
 class PageSchemeHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
-    PageSchemeHandler(ResultStore& store, QString resourceRoot, QObject* parent = nullptr);
+    PageSchemeHandler(ResultStore& store, QString resourceRoot, std::function<quint16()> endpointPort,
+                      QObject* parent = nullptr);
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
 private:
     ResultStore& store_;
     QString root_;
+    std::function<quint16()> endpointPort_;
 };
 
 }  // namespace quorvane

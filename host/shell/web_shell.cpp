@@ -51,6 +51,7 @@ public:
         // Window first (it owns the view, page and channel), then the GUI context, so no
         // queued work can reach a destroyed member.
         window_.reset();
+        bridge_ = nullptr;  // went with the window; the profile's guard may still ask for it
         context_.reset();
     }
 
@@ -163,8 +164,14 @@ Status WebShell::open() {
     // exit), so it hangs on the GUI context, which is destroyed after the window and
     // everything in it.
     QWebEngineProfile* profile = makePageProfile(options_.storageFolder, context_.get());
-    profile->setUrlRequestInterceptor(new PageRequestGuard(profile));
-    profile->installUrlSchemeHandler(kPageScheme, new PageSchemeHandler(store_, options_.pageRoot, profile));
+    // The upload endpoint listens from the moment the page's document is served, whose policy
+    // names its port; the guard lets the page reach that port and no other.
+    profile->setUrlRequestInterceptor(
+        new PageRequestGuard([this] { return bridge_ ? bridge_->listeningUploadPort() : quint16(0); }, profile));
+    profile->installUrlSchemeHandler(
+        kPageScheme,
+        new PageSchemeHandler(store_, options_.pageRoot, [this] { return bridge_ ? bridge_->uploadPort() : quint16(0); },
+                              profile));
 
     auto* page = new WebPage(profile, window_.get());
     page->setBackgroundColor(options_.background);

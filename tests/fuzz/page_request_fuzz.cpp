@@ -32,15 +32,20 @@ void checkRoute(const QUrl& url, const QByteArray& method, const QUrl& initiator
     FUZZ_CHECK(!route.target.startsWith(QLatin1String(Bridge::kParkedPath)), detail);
 }
 
+// The endpoint's port in these checks.
+constexpr quint16 kEndpointPort = 41234;
+
 void checkGuard(const QUrl& url) {
     const QString detail = url.toString();
-    if (isPageDocument(url)) FUZZ_CHECK(isPageAddress(url) && isAllowedPageRequest(url), detail);
+    if (isPageDocument(url)) FUZZ_CHECK(isPageAddress(url) && isAllowedPageRequest(url, kEndpointPort), detail);
     if (isPageOrigin(url)) FUZZ_CHECK(isPageAddress(url), detail);
-    if (isAllowedPageRequest(url)) {
+    if (isAllowedPageRequest(url, kEndpointPort)) {
         const QString scheme = url.scheme();
-        FUZZ_CHECK(scheme == QLatin1String(kPageScheme) || scheme == u"data" || scheme == u"blob" ||
-                       ((scheme == u"http" || scheme == u"ws") && url.host() == u"127.0.0.1"),
-                   detail);
+        const bool endpoint = (scheme == u"http" || scheme == u"ws") && url.host() == u"127.0.0.1" &&
+                              url.port() == kEndpointPort;
+        FUZZ_CHECK(scheme == QLatin1String(kPageScheme) || scheme == u"data" || scheme == u"blob" || endpoint, detail);
+        // Nothing on loopback while the endpoint does not listen.
+        if (endpoint) FUZZ_CHECK(!isAllowedPageRequest(url, 0), detail);
     }
 }
 

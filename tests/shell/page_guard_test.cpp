@@ -3,6 +3,7 @@
 #include "shell/page_guard.h"
 #include "shell/page_scheme.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -53,6 +54,7 @@ TEST(PageGuard, OnlyThePageOriginIsThePage) {
 }
 
 TEST(PageGuard, ThePageReachesOnlyItsSchemeAndTheLoopbackEndpoint) {
+    constexpr quint16 endpoint = 41234;
     const Row rows[] = {
         {"quorvane://app/index.html", true},
         {"quorvane://app/__bridge/token", true},
@@ -60,20 +62,52 @@ TEST(PageGuard, ThePageReachesOnlyItsSchemeAndTheLoopbackEndpoint) {
         {"blob:quorvane://app/0b6c1e02-6f0e-4cf5-9a57-5d1d5e0c1a4e", true},
         {"http://127.0.0.1:41234/upload/token", true},
         {"ws://127.0.0.1:41234/upload/token", true},
+        // Other services on the machine's loopback.
+        {"http://127.0.0.1:41235/upload/token", false},
+        {"ws://127.0.0.1:631/", false},
+        {"http://127.0.0.1/", false},
+        {"http://127.0.0.1:80/", false},
         {"quorvane://other/index.html", false},
         {"file:///etc/passwd", false},
         {"https://example.com/logo.png", false},
         {"http://example.com/", false},
         {"http://localhost:41234/upload/token", false},
         {"http://127.0.0.2:41234/", false},
+        {"http://[::1]:41234/", false},
         {"http://user:pw@127.0.0.1:41234/", false},
         {"https://127.0.0.1:41234/", false},
         {"wss://example.com/", false},
-        {"ftp://127.0.0.1/", false},
+        {"ftp://127.0.0.1:41234/", false},
         {"chrome://settings", false},
         {"", false},
     };
-    for (const Row& r : rows) EXPECT_EQ(isAllowedPageRequest(QUrl(QString::fromUtf8(r.url))), r.allowed) << r.url;
+    for (const Row& r : rows) EXPECT_EQ(isAllowedPageRequest(QUrl(QString::fromUtf8(r.url)), endpoint), r.allowed) << r.url;
+}
+
+TEST(PageGuard, NoLoopbackPortWhileTheEndpointDoesNotListen) {
+    for (const char* url : {"http://127.0.0.1:41234/upload/token", "ws://127.0.0.1:41234/", "http://127.0.0.1/"})
+        EXPECT_FALSE(isAllowedPageRequest(QUrl(QString::fromUtf8(url)), 0)) << url;
+    EXPECT_TRUE(isAllowedPageRequest(QUrl(QStringLiteral("quorvane://app/index.html")), 0));
+}
+
+// The served document's policy names the endpoint's one port; the bundle's own allows no
+// loopback address at all.
+TEST(PageScheme, TheDocumentsPolicyNamesTheEndpointsPortOnly) {
+    const QByteArray document =
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; connect-src 'self'; img-src 'self'\" />";
+    EXPECT_EQ(withUploadEndpoint(document, 41234).toStdString(),
+              "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; connect-src 'self' "
+              "http://127.0.0.1:41234 ws://127.0.0.1:41234; img-src 'self'\" />");
+    EXPECT_EQ(withUploadEndpoint(document, 0), document) << "no endpoint: nothing on loopback";
+    EXPECT_EQ(withUploadEndpoint("<p>no policy</p>", 41234), QByteArray("<p>no policy</p>"));
+}
+
+TEST(PageScheme, TheBundlesDocumentReachesNoLoopbackPortOfItsOwn) {
+    QFile index(QStringLiteral(QUORVANE_PAGE_SOURCE "/index.html"));
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly)) << index.fileName().toStdString();
+    const QByteArray document = index.readAll();
+    EXPECT_FALSE(document.contains("127.0.0.1")) << "only the served document names the endpoint";
+    EXPECT_TRUE(withUploadEndpoint(document, 5000).contains("connect-src 'self' http://127.0.0.1:5000 ws://127.0.0.1:5000;"));
 }
 
 // What the page's scheme serves for a request: bundle files by their path, parked results by

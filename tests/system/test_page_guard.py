@@ -1,6 +1,6 @@
 """What the page is kept to: a refused navigation changes nothing (calls still settle), the
 view never leaves its page and nothing is installed outside it, the page reads no local file
-and reaches nothing but its own scheme and the loopback endpoint, parked results go to the
+and reaches nothing but its own scheme and the loopback endpoint's one port, parked results go to the
 page's own origin only, and error texts repeat only a short prefix of a huge input."""
 import http.server
 import threading
@@ -71,17 +71,26 @@ class _Recorder(http.server.BaseHTTPRequestHandler):
 
 
 # Requests of every kind the page could make to an address outside its scheme; the server at
-# PORT records any that reach it. "localhost" is loopback, but not the upload endpoint's
-# 127.0.0.1, so it stands for any other host without sending anything off this machine.
+# PORT records any that reach it. It listens on 127.0.0.1 as the upload endpoint does, on
+# another port: a printer queue or a development server on the same machine. "localhost"
+# reaches it too, standing for any other host without sending anything off this machine.
 OUTSIDE_REQUESTS = [
-    ('image', 'new Image().src = "http://localhost:PORT/image"'),
-    ('fetch', 'fetch("http://localhost:PORT/fetch", {mode: "no-cors"}).catch(() => {})'),
-    ('XHR', '(() => { const x = new XMLHttpRequest(); x.open("GET", "http://localhost:PORT/xhr"); x.send(); })()'),
-    ('beacon', 'navigator.sendBeacon("http://localhost:PORT/beacon", "x")'),
-    ('WebSocket', 'new WebSocket("ws://localhost:PORT/socket")'),
+    ('image', 'new Image().src = "http://HOST/image"'),
+    ('fetch', 'fetch("http://HOST/fetch", {mode: "no-cors"}).catch(() => {})'),
+    ('XHR', '(() => { const x = new XMLHttpRequest(); x.open("GET", "http://HOST/xhr"); x.send(); })()'),
+    ('beacon', 'navigator.sendBeacon("http://HOST/beacon", "x")'),
+    ('WebSocket', 'new WebSocket("ws://HOST/socket")'),
     ('style sheet', 'document.head.appendChild(Object.assign(document.createElement("link"), '
-                    '{rel: "stylesheet", href: "http://localhost:PORT/style"}))'),
+                    '{rel: "stylesheet", href: "http://HOST/style"}))'),
+    # Into a frame of its own, so the page itself stays where it is.
+    ('form post', '(() => { const sink = Object.assign(document.createElement("iframe"), {name: "sink"});'
+                  ' document.body.appendChild(sink);'
+                  ' const form = Object.assign(document.createElement("form"),'
+                  ' {method: "post", action: "http://HOST/form", target: "sink"});'
+                  ' form.appendChild(Object.assign(document.createElement("input"), {name: "x", value: "1"}));'
+                  ' document.body.appendChild(form); form.submit(); })()'),
 ]
+OUTSIDE_HOSTS = ['localhost', '127.0.0.1']
 
 # What an XHR for a local file gives the page: its status and whether any of the file came back.
 READ_LOCAL_FILE = '''new Promise((resolve) => {
@@ -118,7 +127,8 @@ class LockedDown(unittest.TestCase):
                                  'the page itself needs something its policy refuses')
                 self._check(page, port, server.paths, 'under the page\'s policy')
                 refused = page.evaluate('window.__violations')
-                self.assertTrue(any(f'localhost:{port}' in v for v in refused), refused)
+                for host in OUTSIDE_HOSTS:
+                    self.assertTrue(any(f'{host}:{port}' in v for v in refused), (host, refused))
                 # Without the policy (as if it were missing or got around), the host itself
                 # must still refuse.
                 page.call('Page.setBypassCSP', enabled=True)
@@ -131,9 +141,10 @@ class LockedDown(unittest.TestCase):
 
     def _check(self, page, port, paths, layer):
         page.evaluate('window.__fresh = 1; true')
-        for label, request in OUTSIDE_REQUESTS:
-            with self.subTest(layer=layer, request=label):
-                page.evaluate(request.replace('PORT', str(port)) + '; true')
+        for host in OUTSIDE_HOSTS:
+            for label, request in OUTSIDE_REQUESTS:
+                with self.subTest(layer=layer, request=label, host=host):
+                    page.evaluate(request.replace('HOST', f'{host}:{port}') + '; true')
         with self.subTest(layer=layer, request='local file'):
             self.assertEqual(page.evaluate(READ_LOCAL_FILE), ['refused', False])
         time.sleep(1.5)

@@ -190,8 +190,9 @@ class OutsideRequests(ProbeCase):
 
     def test_only_the_page_with_a_granted_slot_gets_through(self):
         pid = self.app.proc.pid
-        debug = {p for _, p in listening_ports(pid)}
-        self.assertEqual(debug, {self.app.port}, 'before the first upload only the test\'s debugging port listens')
+        # The endpoint listens from the moment the page is served (its policy names the port).
+        debug = {self.app.port}
+        before = listening_ports(pid)
         # The page's send is intercepted once so the test learns a real slot's address
         # without using it; the call then fails and the slot stays unused.
         address = self.page.evaluate('''(async () => {
@@ -208,8 +209,11 @@ class OutsideRequests(ProbeCase):
         path = '/' + url.split('/', 3)[3]
 
         listening = listening_ports(pid)
+        self.assertEqual(before, listening, 'a grant opens no port of its own')
         self.assertIn(('0100007F', port), listening, 'the endpoint listens on 127.0.0.1')
         self.assertEqual({p for _, p in listening} - debug, {port}, 'on that one address only')
+        policy = self.page.evaluate('document.querySelector(\'meta[http-equiv="Content-Security-Policy"]\').content')
+        self.assertIn(f"connect-src 'self' http://127.0.0.1:{port} ws://127.0.0.1:{port};", policy)
 
         prefix = path.rsplit('/', 1)[0] + '/'
         rows = [
