@@ -367,6 +367,8 @@ test.describe('the cut-out', () => {
     await openPage(page, host([{ x: 0, y: 0, w: 700, h: 500 }], { EncodePicture: encodeRecorder }));
     await page.click('#captureBtn');
     await page.click('#modeRegionBtn');
+    // The overlay comes once region mode is entered; a double click before it meets nothing.
+    await expect(page.locator('#regionOverlay')).not.toHaveClass(/hidden/);
     await page.mouse.dblclick(400, 300);
     await waitDone(page);
     expect(await editorSize(page)).toEqual([700, 500]);
