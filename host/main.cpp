@@ -7,6 +7,7 @@
 #include "icons/program_icon.h"
 #include "platform/desktop.h"
 #include "platform/display.h"
+#include "platform/heap.h"
 #include "platform/sandbox.h"
 #include "shell/page_scheme.h"
 #include "shell/scene_backend.h"
@@ -29,6 +30,7 @@ void reportFailure(const Error& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::heap::boundArenas();
     if (Status display = platform::checkDisplay(); !display.ok()) {
         reportFailure(Error::wrap(QStringLiteral("run shell failed"), display.error()));
         return 0;

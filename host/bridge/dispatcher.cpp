@@ -53,7 +53,14 @@ void Dispatcher::call(const QString& name, CallArgs args, Done done) {
     }
     // The pool queues the call when its lane is full; the other lane is never affected.
     QThreadPool& lane = op->mayWait ? waiting_ : quick_;
-    lane.start([op, args = std::move(args), done = std::move(done)]() { done(run(*op, args)); });
+    heapRelease_.workStarted();
+    lane.start([this, op, args = std::move(args), done = std::move(done)]() {
+        struct Ended {
+            platform::HeapRelease& release;
+            ~Ended() { release.workEnded(); }
+        } ended{heapRelease_};
+        done(run(*op, args));
+    });
 }
 
 bool Dispatcher::shutdown(int timeoutMs) {

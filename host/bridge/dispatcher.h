@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/operation.h"
+#include "platform/heap.h"
 
 #include <QHash>
 #include <QThreadPool>
@@ -30,7 +31,8 @@ struct DispatchLanes {
 //
 // Each lane has a fixed number of threads; a call that finds its lane full queues in that
 // lane only. However many waiting calls are in flight or queued, a quick call gets a quick
-// thread as soon as another quick call ends.
+// thread as soon as another quick call ends. Once no call has run for a second, the heap's
+// free memory goes back to the system (see platform/heap.h).
 class Dispatcher {
 public:
     using Done = std::function<void(Result<Reply>)>;
@@ -55,6 +57,8 @@ private:
     OperationTable table_;
     Lanes lanes_;
     QHash<QString, const Operation*> byName_;
+    // Before the lanes: their last tasks still report to it while the lanes are destroyed.
+    platform::HeapRelease heapRelease_{std::chrono::seconds(1)};
     QThreadPool quick_;
     QThreadPool waiting_;
     std::atomic<bool> stopped_{false};

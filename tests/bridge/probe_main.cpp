@@ -6,6 +6,7 @@
 #include "app/window_options.h"
 #include "bridge/bridge.h"
 #include "platform/desktop.h"
+#include "platform/heap.h"
 #include "shell/page_scheme.h"
 #include "shell/shell.h"
 #include "shell/web_shell.h"
@@ -148,6 +149,7 @@ OperationTable probeOperations(App& app, std::atomic<Bridge*>& bridge) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::heap::boundArenas();
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     registerPageScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

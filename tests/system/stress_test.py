@@ -1,8 +1,9 @@
 """Many bound calls at once through the real page: 1,000 overlapping calls of every kind (quick
 ones, slow ones, large results, large arguments, rejections and eight whole-display captures)
 while the window is hidden and shown again and again. Every promise settles with the value its
-call must give, nothing stays parked afterwards, and the host process stays within its memory
-bound."""
+call must give, nothing stays parked afterwards, the host process stays within its memory
+bound, and once the burst is over it gives the memory back."""
+import time
 import unittest
 
 from harness import Desktop, wait_for
@@ -13,6 +14,10 @@ from harness import Desktop, wait_for
 # encoding at the same time. Measured peaks were 416-1014 MB, higher the busier the machine
 # (more results wait at once).
 PEAK_RSS_BOUND_MB = 1536
+# Once every call has settled, resident memory is back within this much of its level before
+# the run in at most SETTLE_S seconds (the host keeps a few picture buffers for a while).
+AFTER_RSS_MARGIN_MB = 150
+SETTLE_S = 30
 
 CALLS = 1000
 CAPTURES = 8
@@ -117,9 +122,16 @@ class Stress(unittest.TestCase):
             finally:
                 report = page.evaluate('window.__stress')
             peak = memory_mb(pid, 'VmHWM')
+            settled_at = time.monotonic()
+            after = memory_mb(pid, 'VmRSS')
+            while after > before + AFTER_RSS_MARGIN_MB and time.monotonic() - settled_at < SETTLE_S:
+                time.sleep(0.5)
+                after = memory_mb(pid, 'VmRSS')
+            given_back_s = time.monotonic() - settled_at
 
             print(f"\n{report['settled']} of {report['started']} settled in {report['elapsedMs']} ms; "
-                  f"{report['toggles']['hides']} hides and {report['toggles']['shows']} shows; host memory before {before:.0f} MB, peak {peak:.0f} MB")
+                  f"{report['toggles']['hides']} hides and {report['toggles']['shows']} shows; host memory before {before:.0f} MB, peak {peak:.0f} MB, "
+                  f"{after:.0f} MB {given_back_s:.1f} s after")
             for kind, k in sorted(report['byKind'].items()):
                 print(f"  {kind:8} {k['count']:4} calls, slowest {k['maxMs']} ms")
 
@@ -131,6 +143,8 @@ class Stress(unittest.TestCase):
             self.assertEqual(report['toggles']['wrong'], [])
             self.assertEqual(page.settle('App.ProbeParkedCount()'), ('ok', 0), 'results left parked')
             self.assertLess(peak, PEAK_RSS_BOUND_MB, 'peak resident memory of the host process')
+            self.assertLessEqual(after, before + AFTER_RSS_MARGIN_MB,
+                                 f'resident memory {SETTLE_S} s after the burst, against {before:.0f} MB before it')
 
             # A quick call still answers afterwards.
             self.assertEqual(page.settle('App.ProbeNumber(7)'), ('ok', 7))
