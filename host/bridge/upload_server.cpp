@@ -110,9 +110,10 @@ void UploadServer::serve(QWebSocket* socket) {
         slotsChanged();
     };
 
-    // The token counts as used from here on, however the rest goes. Qt reads nothing after
-    // the opening request before control returns to the event loop, so the limits below hold
-    // from the message's first byte.
+    // The token counts as used from here on, however the rest goes. Qt reads what follows the
+    // opening request only on a later read of the socket (bytes a client sent along with its
+    // opening wait for more to come, or for the deadline), so the limits below hold from the
+    // message's first byte.
     const QByteArray token = tokenOf(socket->requestUrl(), rules_.pathPrefix);
     const std::optional<qint64> size = token.isEmpty() ? std::nullopt : slots_.claim(token);
     if (!size) return end(PolicyViolation, "unknown, used or expired token");
@@ -126,7 +127,7 @@ void UploadServer::serve(QWebSocket* socket) {
         // Once the connection is ending (its message arrived, or it was refused), nothing
         // more is taken from it.
         if (upload->ended) return;
-        if (message.size() != upload->size) return end(PolicyViolation, "message shorter than granted");
+        if (message.size() != upload->size) return end(PolicyViolation, "message not the granted size");
         if (!slots_.fill(upload->token, message)) return end(PolicyViolation, "the slot is gone");
         end(Normal, "");
     });
