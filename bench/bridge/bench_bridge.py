@@ -1,8 +1,7 @@
 """Bridge round-trip figures: results and arguments of 1 KB, 1 MB and 15 MB, through the
 plain channel and through the page's scheme (parked results); text arguments through the
-channel and out of band (the loopback endpoint), binary arguments over a WebSocket and as a
-POSTed Blob, and EncodePicture of
-screenshot-like canvases end to end from the page. Medians over repeated runs, measured in
+channel and out of band (the loopback endpoint), binary arguments over the endpoint's
+WebSocket, and EncodePicture of screenshot-like canvases end to end from the page. Medians over repeated runs, measured in
 the page with performance.now(). Prints figures; never fails on a clock."""
 import os
 import sys
@@ -35,20 +34,16 @@ MEASURE_JS = '''(async (n, runs, threshold, kind, threshold0) => {
 ARG_JS = '''(async (n, runs, kind, never, uploadMin0) => {
   const median = (a) => a.sort((x, y) => x - y)[Math.floor(a.length / 2)];
   if (kind === 'binary') {
-    // The program's way (one WebSocket message) and a POSTed Blob, alternately.
+    // One WebSocket message to the loopback endpoint, the only way binary data goes.
     const arg = new Uint8Array(n).fill(7);
-    const times = {websocket: [], blob: []};
+    const times = [];
     for (let i = 0; i < runs; i++) {
-      for (const [path, on] of [['websocket', true], ['blob', false]]) {
-        await App.ProbeSetUploadOverWebSocket(on);
-        const t = performance.now();
-        const size = await App.ProbeByteLength(arg);
-        times[path].push(performance.now() - t);
-        if (size !== n) throw new Error('wrong size ' + size);
-      }
+      const t = performance.now();
+      const size = await App.ProbeByteLength(arg);
+      times.push(performance.now() - t);
+      if (size !== n) throw new Error('wrong size ' + size);
     }
-    await App.ProbeSetUploadOverWebSocket(true);
-    return [median(times.websocket), median(times.blob)];
+    return [median(times)];
   }
   const arg = 'A'.repeat(n);
   const times = {channel: [], oob: []};
@@ -150,12 +145,11 @@ def main():
         print(f'out of band faster from: {faster_from or "no size measured"}. The program sends texts out of band:'
               f' {setting} (Bridge::kDefaultTextUploadMin); binary data always goes out of band.')
         print()
-        print('binary argument (Uint8Array), median ms, always out of band: one WebSocket message (the'
-              ' program\'s way) and a POSTed Blob')
-        print(f"{'size':>8} {'WebSocket':>10} {'Blob POST':>10} {'ws/blob':>8}")
+        print('binary argument (Uint8Array), median ms, always out of band: one WebSocket message')
+        print(f"{'size':>8} {'WebSocket':>10}")
         for label, n, runs in BINARY_SIZES:
-            websocket, blob = arg_median(n, runs, 'binary')
-            print(f'{label:>8} {websocket:10.1f} {blob:10.1f} {websocket / blob:8.3f}', flush=True)
+            websocket, = arg_median(n, runs, 'binary')
+            print(f'{label:>8} {websocket:10.1f}', flush=True)
 
         print()
         print('EncodePicture of a screenshot-like canvas from the page, median ms (getImageData apart;'

@@ -34,11 +34,6 @@ void Bridge::setTextUploadMin(qsizetype chars) {
     emit textUploadMinChanged();
 }
 
-void Bridge::setUploadOverWebSocket(bool on) {
-    uploadOverWebSocket_ = on;
-    emit uploadOverWebSocketChanged();
-}
-
 QJsonObject Bridge::grantUpload(double size, bool text) {
     const auto fail = [](const QString& why) { return QJsonObject{{"error", why}}; };
     if (!std::isfinite(size) || size < 0 || std::trunc(size) != size)

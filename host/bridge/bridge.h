@@ -56,9 +56,6 @@ class Bridge : public QObject {
     // Texts of this length (in UTF-16 units) and longer leave the page out of band, as binary
     // data always does. The page script reads it from here.
     Q_PROPERTY(double textUploadMin READ textUploadMin NOTIFY textUploadMinChanged)
-    // How the page sends them: as one WebSocket message (true, the default: about twice as
-    // fast for picture-sized data, bench/bridge) or as a POST of a Blob.
-    Q_PROPERTY(bool uploadOverWebSocket READ uploadOverWebSocket NOTIFY uploadOverWebSocketChanged)
 public:
     // Results whose JSON is larger than this travel through the page's scheme; below about
     // 110 KB the channel is the quicker way (bench/bridge).
@@ -83,12 +80,10 @@ public:
     void setParkThreshold(qsizetype bytes) { parkThreshold_.store(bytes); }
     qsizetype parkThreshold() const { return parkThreshold_.load(); }
     void setTextUploadMin(qsizetype chars);
-    void setUploadOverWebSocket(bool on);
     // The page's origin ("scheme://host"), the only one the upload endpoint accepts requests
     // from. Set before the page loads.
     void setPageOrigin(QByteArray origin) { pageOrigin_ = std::move(origin); }
     double textUploadMin() const { return double(textUploadMin_); }
-    bool uploadOverWebSocket() const { return uploadOverWebSocket_; }
 
     // The slots of arguments on their way (for tests).
     UploadSlots& uploadSlots() { return uploads_; }
@@ -123,7 +118,6 @@ signals:
     void settled(double id, int outcome, const QVariant& value);
     void hostEvent(const QString& name);
     void textUploadMinChanged();
-    void uploadOverWebSocketChanged();
 
 private:
     Dispatcher& dispatcher_;
@@ -132,7 +126,6 @@ private:
     std::atomic<qsizetype> parkThreshold_{kDefaultParkThreshold};
     std::atomic<quint64> generation_{0};
     qsizetype textUploadMin_ = kDefaultTextUploadMin;
-    bool uploadOverWebSocket_ = true;
     QByteArray pageOrigin_;
     UploadSlots uploads_;
     UploadServer* uploadServer_ = nullptr;  // made on the first use

@@ -68,7 +68,7 @@ const bridge = new Promise((resolve) => {
 // Large arguments leave the page out of band: binary data always (the channel carries only
 // JSON), texts from the host's threshold on (none by default: turning a long text into bytes
 // costs the page more than the channel does, bench/bridge).
-// Each is posted to the host's loopback endpoint under a slot granted for it, and the call
+// Each is sent to the host's loopback endpoint under a slot granted for it, and the call
 // carries a placeholder the host swaps back for the argument.
 function isBinary(value) {
   return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
@@ -79,9 +79,9 @@ function goesOutOfBand(b, value) {
 }
 
 // The bytes go to the endpoint as one binary WebSocket message: Chromium sends that about
-// twice as fast as it posts the same bytes as a Blob (33 MB: ~0.25 s against ~0.5 s), and a
-// Blob body is in turn several times faster than an ArrayBuffer one (bench/bridge). The host
-// closes with 1000 once the whole message arrived, with another code when it refused it.
+// twice as fast as it posts the same bytes as a Blob (33 MB: ~0.25 s against ~0.5 s, measured
+// with bench/bridge). The host closes with 1000 once the whole message arrived, with another
+// code when it refused it.
 function sendOverWebSocket(address, bytes) {
   return new Promise((resolve, reject) => {
     let socket;
@@ -100,29 +100,12 @@ function sendOverWebSocket(address, bytes) {
   });
 }
 
-// The other way, kept to compare with: a POST of a Blob. No type, so no Content-Type header
-// and no CORS preflight.
-async function postBlob(address, body) {
-  let response;
-  try {
-    response = await fetch(address, {
-      method: 'POST', body, cache: 'no-store', credentials: 'omit', referrerPolicy: 'no-referrer',
-    });
-  } catch (e) {
-    throw 'bridge: the argument could not be sent: ' + e;
-  }
-  if (response.status !== 204) throw 'bridge: the argument was refused (HTTP ' + response.status + ')';
-}
-
 // A text goes as its UTF-8.
 async function sendOutOfBand(b, value) {
-  const text = typeof value === 'string';
-  const overWebSocket = b.uploadOverWebSocket;
-  const body = overWebSocket ? (text ? new TextEncoder().encode(value) : value) : new Blob([value]);
-  const size = overWebSocket ? body.byteLength : body.size;
-  const slot = await new Promise((resolve) => b.grantUpload(size, text, resolve));
+  const body = typeof value === 'string' ? new TextEncoder().encode(value) : value;
+  const slot = await new Promise((resolve) => b.grantUpload(body.byteLength, typeof value === 'string', resolve));
   if (!slot || slot.error) throw (slot && slot.error) || 'bridge: no slot for the argument';
-  await (overWebSocket ? sendOverWebSocket(slot.address, body) : postBlob(slot.address, body));
+  await sendOverWebSocket(slot.address, body);
   return { [UPLOAD_KEY]: slot.token };
 }
 

@@ -1,42 +1,19 @@
 #include "bridge/upload_server.h"
 
-#include "bridge/upload_receiver.h"
-
 #include <QHostAddress>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
+#include <QWebSocketServer>
 
+#include <algorithm>
 #include <memory>
 
 namespace quorvane {
 
-namespace {
-
-const char* reasonPhrase(int status) {
-    switch (status) {
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 410: return "Gone";
-    case 411: return "Length Required";
-    case 413: return "Content Too Large";
-    case 426: return "Upgrade Required";
-    case 431: return "Request Header Fields Too Large";
-    case 503: return "Service Unavailable";
-    case 505: return "HTTP Version Not Supported";
-    }
-    return "Error";
-}
-
-}  // namespace
-
-QByteArray uploadResponse(int status, const QByteArray& origin) {
-    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
-           "\r\nAccess-Control-Allow-Origin: " + origin +
-           "\r\nCache-Control: no-store\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+bool isTokenShaped(QByteArrayView token) {
+    return token.size() == 32 &&
+           std::all_of(token.begin(), token.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 UploadServer::UploadServer(UploadSlots& uploads, UploadRules rules, QObject* parent)
@@ -45,19 +22,25 @@ UploadServer::UploadServer(UploadSlots& uploads, UploadRules rules, QObject* par
     connect(&expiry_, &QTimer::timeout, this, [this] { slotsChanged(); });
 }
 
-// Open connections (children of the listening server) end while the rules they read are
-// still here.
+// Open connections (children of the listening server) end, giving their slots up, while the
+// rules and the slots they use are still here.
 UploadServer::~UploadServer() { delete server_; }
 
 QString UploadServer::baseAddress() {
     if (!server_) {
-        auto* server = new QTcpServer(this);
-        server->setMaxPendingConnections(kMaxConnections);
+        auto* server = new QWebSocketServer(QString(), QWebSocketServer::NonSecureMode, this);
+        server->setHandshakeTimeout(kHandshakeTimeoutMs);
+        // Decided on the opening request, before anything after it is read: only the page's
+        // origin opens a WebSocket; any other gets "403" and the connection is closed.
+        connect(server, &QWebSocketServer::originAuthenticationRequired, this,
+                [this](QWebSocketCorsAuthenticator* cors) {
+                    cors->setAllowed(!rules_.origin.isEmpty() && cors->origin() == QLatin1String(rules_.origin));
+                });
         if (!server->listen(QHostAddress::LocalHost, 0)) {
             delete server;
             return {};
         }
-        connect(server, &QTcpServer::newConnection, this, &UploadServer::accept);
+        connect(server, &QWebSocketServer::newConnection, this, &UploadServer::accept);
         server_ = server;
     }
     return QStringLiteral("http://127.0.0.1:%1%2")
@@ -72,51 +55,85 @@ void UploadServer::slotsChanged() {
 }
 
 void UploadServer::accept() {
-    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+    while (QWebSocket* socket = server_->nextPendingConnection()) {
         if (open_ >= kMaxConnections) {
-            socket->abort();
-            socket->deleteLater();
+            connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+            socket->close(QWebSocketProtocol::CloseCode(TryAgainLater), QStringLiteral("too many uploads at once"));
             continue;
         }
         serve(socket);
     }
 }
 
-void UploadServer::serve(QTcpSocket* socket) {
+namespace {
+
+// The token a request path names: <prefix><32 hex digits> and nothing more.
+QByteArray tokenOf(const QUrl& url, const QByteArray& prefix) {
+    if (url.hasQuery() || url.hasFragment()) return {};
+    const QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
+    if (!path.startsWith(prefix)) return {};
+    QByteArray token = path.sliced(prefix.size());
+    return isTokenShaped(token) ? token : QByteArray();
+}
+
+}  // namespace
+
+void UploadServer::serve(QWebSocket* socket) {
     ++open_;
-    auto receiver = std::make_shared<UploadReceiver>(slots_, rules_);
+    // Per connection: the slot it claimed, and how far it got.
+    struct Upload {
+        QByteArray token;
+        qint64 size = -1;
+        bool ended = false;
+    };
+    auto upload = std::make_shared<Upload>();
     auto* deadline = new QTimer(socket);
     deadline->setSingleShot(true);
 
-    // Answers once (a status, or a close frame once a WebSocket is open), then closes; the
-    // receiver gives its slot up unless the body arrived.
-    auto finish = [this, socket, receiver, deadline] {
+    connect(socket, &QWebSocket::disconnected, this, [this, socket, upload, deadline] {
         deadline->stop();
-        disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
-        socket->write(receiver->takeReply());
-        const bool done = receiver->state() == UploadReceiver::State::Done;
-        if (receiver->webSocket())
-            socket->write(ws::closeFrame(done ? quint16(ws::Normal) : receiver->refusal().closeCode));
-        else
-            socket->write(uploadResponse(done ? 204 : receiver->refusal().status, rules_.origin));
-        socket->disconnectFromHost();
-        slotsChanged();
-    };
-    connect(socket, &QTcpSocket::readyRead, this, [socket, receiver, finish] {
-        const UploadReceiver::State state = receiver->feed(socket->readAll());
-        if (state == UploadReceiver::State::Reading) socket->write(receiver->takeReply());
-        else finish();
-    });
-    connect(deadline, &QTimer::timeout, this, [receiver, finish] {
-        receiver->abandon();
-        finish();
-    });
-    connect(socket, &QTcpSocket::disconnected, this, [this, socket, receiver] {
-        receiver->abandon();
+        // Cut off or closed by the page before its message was whole.
+        if (!upload->ended && !upload->token.isEmpty()) slots_.abandon(upload->token);
+        upload->ended = true;
         slotsChanged();
         --open_;
         socket->deleteLater();
     });
+
+    // Ends the connection once with `code`; any code but Normal gives the slot up.
+    auto end = [this, socket, upload, deadline](UploadClose code, const char* reason) {
+        if (upload->ended) return;
+        upload->ended = true;
+        deadline->stop();
+        if (code != Normal && !upload->token.isEmpty()) slots_.abandon(upload->token);
+        socket->close(QWebSocketProtocol::CloseCode(code), QString::fromLatin1(reason));
+        slotsChanged();
+    };
+
+    // The token counts as used from here on, however the rest goes. Qt reads what follows the
+    // opening request only on a later read of the socket (bytes a client sent along with its
+    // opening wait for more to come, or for the deadline), so the limits below hold from the
+    // message's first byte.
+    const QByteArray token = tokenOf(socket->requestUrl(), rules_.pathPrefix);
+    const std::optional<qint64> size = token.isEmpty() ? std::nullopt : slots_.claim(token);
+    if (!size) return end(PolicyViolation, "unknown, used or expired token");
+    upload->token = token;
+    upload->size = *size;
+    if (*size > rules_.maxBodyBytes) return end(TooBig, "slot larger than the endpoint's limit");
+    socket->setMaxAllowedIncomingMessageSize(quint64(*size));
+    socket->setMaxAllowedIncomingFrameSize(quint64(*size));
+
+    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, upload, end](const QByteArray& message) {
+        // Once the connection is ending (its message arrived, or it was refused), nothing
+        // more is taken from it.
+        if (upload->ended) return;
+        if (message.size() != upload->size) return end(PolicyViolation, "message not the granted size");
+        if (!slots_.fill(upload->token, message)) return end(PolicyViolation, "the slot is gone");
+        end(Normal, "");
+    });
+    // Refused at its first frame, before the rest of a text is gathered.
+    connect(socket, &QWebSocket::textFrameReceived, this, [end] { end(UnsupportedData, "a text message"); });
+    connect(deadline, &QTimer::timeout, this, [end] { end(PolicyViolation, "timed out"); });
     deadline->start(requestTimeoutMs_);
 }
 

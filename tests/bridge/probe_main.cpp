@@ -137,12 +137,6 @@ OperationTable probeOperations(App& app, std::atomic<Bridge*>& bridge) {
             if (Shell* shell = app.shell(); b && shell) shell->runOnGui([b, chars] { b->setTextUploadMin(chars); });
             QThread::msleep(250);
         })),
-        // Arguments out of band over a WebSocket (true) or as a POSTed Blob, to compare them.
-        waiting(operation("ProbeSetUploadOverWebSocket", [&app, &bridge](bool on) {
-            Bridge* b = bridge.load();
-            if (Shell* shell = app.shell(); b && shell) shell->runOnGui([b, on] { b->setUploadOverWebSocket(on); });
-            QThread::msleep(250);
-        })),
     };
 }
 

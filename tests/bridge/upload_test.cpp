@@ -1,23 +1,23 @@
-// Arguments sent out of band: the request reader, the slots, the loopback endpoint and the
-// bridge swapping placeholders back for what arrived.
+// Arguments sent out of band: the slots, the loopback WebSocket endpoint and the bridge
+// swapping placeholders back for what arrived.
 #include "bridge/bridge.h"
 #include "bridge/dispatcher.h"
 #include "bridge/result_store.h"
-#include "bridge/upload_receiver.h"
-#include "bridge/upload_request.h"
 #include "bridge/upload_server.h"
 #include "bridge/upload_slots.h"
-#include "bridge/upload_websocket.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QUrl>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <vector>
 
 using namespace quorvane;
@@ -30,140 +30,20 @@ const QByteArray kOrigin = "quorvane://app";
 UploadRules rules() {
     UploadRules r;
     r.origin = kOrigin;
-    r.maxHeadBytes = 1024;
-    r.maxBodyBytes = 1000;
+    r.maxBodyBytes = 1 << 20;
     return r;
 }
 
-// A request as Chromium sends it (headers in its order), with parts replaceable per case.
-QByteArray request(const QByteArray& token, const QByteArray& body, const QByteArray& method = "POST",
-                   const QByteArray& path = "/__upload/", const QByteArray& origin = kOrigin,
-                   QByteArray length = {}, const QByteArray& extra = {}) {
-    if (length.isNull()) length = "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    QByteArray out = method + " " + path + token + " HTTP/1.1\r\nHost: 127.0.0.1:40000\r\nConnection: keep-alive\r\n" +
-                     length + "Accept: */*\r\n";
+enum Opcode : quint8 { Continuation = 0x0, Text = 0x1, Binary = 0x2, Close = 0x8, Ping = 0x9 };
+
+// A WebSocket opening as Chromium sends it, with parts replaceable per case.
+QByteArray opening(const QByteArray& path, const QByteArray& origin = kOrigin, const QByteArray& extra = {},
+                   const QByteArray& connection = "Upgrade") {
+    QByteArray out = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:40000\r\nConnection: " + connection +
+                     "\r\nPragma: no-cache\r\nUpgrade: websocket\r\n";
     if (!origin.isNull()) out += "Origin: " + origin + "\r\n";
-    out += "Sec-Fetch-Mode: cors\r\n" + extra + "\r\n" + body;
-    return out;
-}
-
-// Feeds `bytes` in pieces of `step` (0: all at once).
-UploadReceiver::State feedAll(UploadReceiver& r, const QByteArray& bytes, qsizetype step) {
-    if (step <= 0) return r.feed(bytes);
-    for (qsizetype at = 0; at < bytes.size(); at += step)
-        r.feed(QByteArrayView(bytes).sliced(at, std::min(step, bytes.size() - at)));
-    return r.state();
-}
-
-}  // namespace
-
-// Every way a request can be wrong is refused with its status, the slot it named (if any) is
-// used up whatever was wrong, and nothing is stored; the one good form delivers its body, however it is split.
-TEST(UploadRequest, ReadsOnlyTheGrantedRequest) {
-    struct Row {
-        const char* label;
-        int status;  // 0: accepted
-        bool spends;  // the request names the granted token, which is then used up
-        std::function<QByteArray(const QByteArray& token, const QByteArray& usedToken)> make;
-    };
-    const QByteArray body = QByteArray("\x00\x01\xfe\xff", 4).repeated(25);  // 100 bytes, NULs included
-    const QByteArray unknown(32, 'a');
-    const std::vector<Row> rows = {
-        {"good", 0, true, [&](auto& t, auto&) { return request(t, body); }},
-        {"header names in any case", 0, true,
-         [&](auto& t, auto&) { return request(t, body).replace("Origin:", "origin:").replace("Content-Length:", "content-length:"); }},
-        {"wrong method", 405, true, [&](auto& t, auto&) { return request(t, body, "PUT"); }},
-        {"GET", 405, true, [&](auto& t, auto&) { return request(t, {}, "GET"); }},
-        {"wrong path", 404, false, [&](auto& t, auto&) { return request(t, body, "POST", "/__bridge/"); }},
-        {"path with more after the token", 404, false, [&](auto& t, auto&) { return request(t + "/x", body); }},
-        {"unknown token", 404, false, [&](auto&, auto&) { return request(unknown, body); }},
-        {"token of the wrong shape", 404, false, [&](auto& t, auto&) { return request(t.toUpper(), body); }},
-        {"used token", 404, false, [&](auto&, auto& used) { return request(used, body); }},
-        {"wrong origin", 403, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", "http://evil.example"); }},
-        {"null origin", 403, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", "null"); }},
-        {"no origin", 403, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", QByteArray()); }},
-        {"two origins", 403, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, {}, "Origin: " + kOrigin + "\r\n"); }},
-        {"Content-Length missing", 411, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, ""); }},
-        {"Content-Length too large", 413, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, "Content-Length: 1001\r\n"); }},
-        {"Content-Length huge", 413, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, "Content-Length: 99999999999999999999999\r\n"); }},
-        {"Content-Length not the granted size", 400, true, [&](auto& t, auto&) { return request(t, body + "x"); }},
-        {"Content-Length not a number", 400, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, "Content-Length: +100\r\n"); }},
-        {"two Content-Lengths", 400, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, {}, "Content-Length: 100\r\n"); }},
-        {"chunked", 400, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, {}, "Transfer-Encoding: chunked\r\n"); }},
-        {"more bytes than announced", 400, true,
-         [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, "Content-Length: 100\r\n") + "GET / HTTP/1.1\r\n"; }},
-        {"oversized headers", 431, false, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, {}, "X-Pad: " + QByteArray(1100, 'p') + "\r\n"); }},
-        {"endless header without blank line", 431, false, [&](auto& t, auto&) { return "POST /__upload/" + t + " HTTP/1.1\r\nX: " + QByteArray(2000, 'p'); }},
-        {"folded header", 400, true, [&](auto& t, auto&) { return request(t, body, "POST", "/__upload/", kOrigin, {}, "X-A: 1\r\n  2\r\n"); }},
-        {"bad version", 505, true, [&](auto& t, auto&) { return request(t, body).replace("HTTP/1.1", "HTTP/2.0"); }},
-    };
-    // Whole, in two pieces cut inside the head, and a byte at a time.
-    for (qsizetype step : {qsizetype(0), qsizetype(40), qsizetype(1)}) {
-        for (const Row& row : rows) {
-            SCOPED_TRACE(::testing::Message() << row.label << ", pieces of " << step);
-            UploadSlots pending;
-            const QByteArray used = pending.grant(body.size(), UploadKind::Binary)->toLatin1();
-            ASSERT_TRUE(pending.claim(used));
-            const QString token = *pending.grant(body.size(), UploadKind::Binary);
-            const UploadRules r = rules();
-            UploadReceiver receiver(pending, r);
-            const auto state = feedAll(receiver, row.make(token.toLatin1(), used), step);
-            if (row.status == 0) {
-                ASSERT_EQ(state, UploadReceiver::State::Done);
-                auto arrived = pending.take(token);
-                ASSERT_TRUE(arrived.has_value());
-                EXPECT_EQ(arrived->bytes, body);
-                EXPECT_EQ(arrived->kind, UploadKind::Binary);
-            } else {
-                ASSERT_EQ(state, UploadReceiver::State::Refused);
-                EXPECT_EQ(receiver.refusal().status, row.status);
-                EXPECT_EQ(pending.size(), row.spends ? 1u : 2u) << "a token named by a request is used up";
-                EXPECT_FALSE(pending.take(token).has_value()) << "nothing may arrive through a refused request";
-            }
-        }
-    }
-}
-
-TEST(UploadRequest, ATokenPresentedOnceIsUsedUpWhateverFollows) {
-    UploadSlots pending;
-    const UploadRules r = rules();
-    const QByteArray token = pending.grant(4, UploadKind::Binary)->toLatin1();
-    {
-        // Right token, wrong size: refused, and the token is gone with it.
-        UploadReceiver first(pending, r);
-        EXPECT_EQ(first.feed(request(token, "abcde")), UploadReceiver::State::Refused);
-    }
-    UploadReceiver second(pending, r);
-    EXPECT_EQ(second.feed(request(token, "abcd")), UploadReceiver::State::Refused);
-    EXPECT_EQ(second.refusal().status, 404);
-    EXPECT_EQ(pending.size(), 0u);
-}
-
-TEST(UploadRequest, AConnectionThatEndsEarlyLeavesNothing) {
-    UploadSlots pending;
-    const UploadRules r = rules();
-    const QByteArray token = pending.grant(100, UploadKind::Binary)->toLatin1();
-    {
-        UploadReceiver receiver(pending, r);
-        EXPECT_EQ(receiver.feed(request(token, QByteArray(100, 'z')).chopped(10)), UploadReceiver::State::Reading);
-    }  // cut off
-    EXPECT_EQ(pending.size(), 0u);
-}
-
-namespace {
-
-// A WebSocket opening as Chromium sends it, with headers replaceable per case.
-QByteArray opening(const QByteArray& token, const QByteArray& origin = kOrigin, const QByteArray& extra = {},
-                   const QByteArray& key = "PuBL8qtr8AmbRtoJY/DR/g==", const QByteArray& version = "13",
-                   const QByteArray& connection = "Upgrade", const QByteArray& upgrade = "websocket") {
-    QByteArray out = "GET /__upload/" + token + " HTTP/1.1\r\nHost: 127.0.0.1:40000\r\n";
-    if (!connection.isNull()) out += "Connection: " + connection + "\r\n";
-    out += "Pragma: no-cache\r\n";
-    if (!upgrade.isNull()) out += "Upgrade: " + upgrade + "\r\n";
-    if (!origin.isNull()) out += "Origin: " + origin + "\r\n";
-    out += "Sec-WebSocket-Version: " + version + "\r\n";
-    if (!key.isNull()) out += "Sec-WebSocket-Key: " + key + "\r\n";
-    return out + "Sec-WebSocket-Extensions: permessage-deflate; client_max_window_bits\r\n" + extra + "\r\n";
+    return out + "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: PuBL8qtr8AmbRtoJY/DR/g==\r\n"
+                 "Sec-WebSocket-Extensions: permessage-deflate; client_max_window_bits\r\n" + extra + "\r\n";
 }
 
 // One client frame: masked (unless told otherwise) with a fixed mask, the length in the
@@ -191,167 +71,256 @@ QByteArray frame(quint8 opcode, const QByteArray& payload, bool fin = true, bool
     return out + body;
 }
 
+// Runs the event loop until `done` or `ms` passed.
+template <typename F>
+bool spinUntil(F done, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// Sends `opening` to the endpoint over a real loopback connection and, once it is answered,
+// `frames` (as a client must: nothing before the answer), each all at once or in pieces of
+// `step` with the event loop running between them; everything that came back until the
+// endpoint closed.
+QByteArray exchange(const QUrl& address, const QByteArray& opening, const QByteArray& frames = {}, qsizetype step = 0) {
+    QTcpSocket socket;
+    socket.connectToHost(address.host(), quint16(address.port()));
+    if (!spinUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; })) return "no connection";
+    QByteArray answer;
+    const auto send = [&](const QByteArray& bytes) {
+        const qsizetype n = step > 0 ? step : bytes.size();
+        for (qsizetype at = 0; at < bytes.size() && socket.state() == QAbstractSocket::ConnectedState; at += n) {
+            socket.write(bytes.sliced(at, std::min(n, bytes.size() - at)));
+            socket.flush();
+            QCoreApplication::processEvents();
+            if (socket.isOpen()) answer += socket.readAll();
+        }
+    };
+    send(opening);
+    spinUntil([&] {
+        if (socket.isOpen()) answer += socket.readAll();
+        return answer.contains("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+    });
+    send(frames);
+    spinUntil([&] {
+        if (socket.isOpen()) answer += socket.readAll();
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    });
+    return socket.isOpen() ? answer + socket.readAll() : answer;
+}
+
+// What the endpoint answered: the HTTP status of its answer to the opening and, once open,
+// the code of the close frame it ended with (0: none).
+struct Answer {
+    int status = 0;
+    int closeCode = 0;
+};
+
+Answer readAnswer(const QByteArray& raw) {
+    Answer a;
+    if (!raw.startsWith("HTTP/1.1 ")) return a;
+    a.status = raw.mid(9, 3).toInt();
+    const qsizetype headEnd = raw.indexOf("\r\n\r\n");
+    if (a.status != 101 || headEnd < 0) return a;
+    // Frames from the endpoint are unmasked; a close frame carries its code first.
+    for (qsizetype at = headEnd + 4; at + 2 <= raw.size();) {
+        const quint8 opcode = quint8(raw[at]) & 0x0f;
+        qint64 length = quint8(raw[at + 1]) & 0x7f;
+        qsizetype start = at + 2;
+        if (length == 126) {
+            length = (quint8(raw[at + 2]) << 8) | quint8(raw[at + 3]);
+            start += 2;
+        } else if (length == 127) {
+            return a;  // the endpoint sends only short frames
+        }
+        if (opcode == Close && length >= 2 && start + 2 <= raw.size())
+            a.closeCode = (quint8(raw[start]) << 8) | quint8(raw[start + 1]);
+        at = start + length;
+    }
+    return a;
+}
+
 }  // namespace
 
-TEST(UploadWebSocket, AcceptsTheKeyAsTheProtocolDefines) {
-    // The example exchange every client checks against.
-    EXPECT_EQ(ws::acceptValue("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
-    EXPECT_TRUE(ws::handshakeResponse("dGhlIHNhbXBsZSBub25jZQ==")
-                    .startsWith("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                "Sec-WebSocket-Accept: s3pPLMBiTxaQ9kYGzzhZRbK+xOo=\r\n\r\n"));
-    EXPECT_EQ(ws::closeFrame(1009), QByteArray("\x88\x02\x03\xf1", 4));
-}
-
-TEST(UploadWebSocket, ReadsFrameHeads) {
-    using S = ws::FrameParse::State;
+// Every way in but one is refused: an opening from another origin with an HTTP status before
+// anything else is read (its token stays good), one naming no granted slot with a close as
+// soon as it opens, and every wrong message with a close code (Qt's own checks among them:
+// sizes, frame rules, UTF-8); a slot named is used up, and nothing arrives through a refused
+// connection. One binary message of the granted size, in one frame or several, however the
+// bytes are split, arrives intact.
+TEST(UploadServer, TakesOnlyOneBinaryMessageOfTheGrantedSize) {
     struct Row {
         const char* label;
-        QByteArray bytes;
-        S state;
-        bool fin = false;
-        quint8 opcode = 0;
-        qint64 length = 0;
-        qsizetype headBytes = 0;
-    };
-    const QByteArray mask("\x01\x02\x03\x04", 4);
-    const std::vector<Row> rows = {
-        {"nothing yet", "", S::Incomplete},
-        {"one byte", QByteArray("\x82", 1), S::Incomplete},
-        {"short binary, whole", QByteArray("\x82\x85", 2) + mask, S::Ready, true, ws::Binary, 5, 6},
-        {"continuation, not the last", QByteArray("\x00\x80", 2) + mask, S::Ready, false, ws::Continuation, 0, 6},
-        {"16-bit length", QByteArray("\x02\xfe\x01\x2c", 4) + mask, S::Ready, false, ws::Binary, 300, 8},
-        {"16-bit length, mask missing", QByteArray("\x02\xfe\x01\x2c\x01", 5), S::Incomplete},
-        {"16-bit length cut", QByteArray("\x02\xfe\x01", 3), S::Incomplete},
-        {"64-bit length", QByteArray("\x82\xff\x00\x00\x00\x00\x01\xfa\x40\x00", 10) + mask, S::Ready, true,
-         ws::Binary, 33177600, 14},
-        {"64-bit length cut", QByteArray("\x82\xff\x00\x00\x00\x00\x01", 7), S::Incomplete},
-        {"64-bit length with the top bit", QByteArray("\x82\xff\x80\x00\x00\x00\x00\x00\x00\x01", 10), S::Refused},
-        {"unmasked", QByteArray("\x82\x05", 2), S::Refused},
-        {"compressed (RSV1)", QByteArray("\xc2\x85", 2) + mask, S::Refused},
-        {"RSV3", QByteArray("\x92\x85", 2) + mask, S::Refused},
-        {"close", QByteArray("\x88\x82", 2) + mask, S::Ready, true, ws::Close, 2, 6},
-        {"fragmented control frame", QByteArray("\x09\x80", 2) + mask, S::Refused},
-        {"long control frame", QByteArray("\x88\xfe\x00\x7e", 4) + mask, S::Refused},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        const ws::FrameParse p = ws::parseFrameHead(row.bytes);
-        ASSERT_EQ(p.state, row.state);
-        if (row.state == S::Refused) {
-            EXPECT_EQ(p.closeCode, ws::ProtocolError);
-        }
-        if (row.state != S::Ready) continue;
-        EXPECT_EQ(p.head.fin, row.fin);
-        EXPECT_EQ(p.head.opcode, row.opcode);
-        EXPECT_EQ(p.head.length, row.length);
-        EXPECT_EQ(p.head.headBytes, row.headBytes);
-        EXPECT_EQ(p.head.mask, (std::array<quint8, 4>{1, 2, 3, 4}));
-    }
-}
-
-TEST(UploadWebSocket, UnmasksFromAnyOffsetInThePayload) {
-    const std::array<quint8, 4> mask{0x9c, 0x01, 0xff, 0x42};
-    QByteArray plain(40, Qt::Uninitialized);
-    for (int i = 0; i < plain.size(); ++i) plain[i] = char(i * 13 + 5);
-    for (qint64 offset = 0; offset < 8; ++offset) {
-        for (qsizetype n : {0, 1, 3, 7, 8, 9, 17, 31}) {
-            SCOPED_TRACE(::testing::Message() << "offset " << offset << ", " << n << " bytes");
-            QByteArray bytes = plain.first(n);
-            for (qsizetype i = 0; i < n; ++i) bytes[i] = char(quint8(bytes[i]) ^ mask[(offset + i) % 4]);
-            ws::unmask(bytes.data(), n, mask, offset);
-            EXPECT_EQ(bytes, plain.first(n));
-        }
-    }
-}
-
-// The WebSocket way in: every wrong opening is refused with an HTTP status like a wrong POST;
-// once open, every wrong frame or message ends with a close code; the token named is used up
-// either way, nothing is stored, and one binary message of the granted size, in one frame or
-// several, however it is split, arrives intact.
-TEST(UploadWebSocket, ReadsOnlyOneBinaryMessageOfTheGrantedSize) {
-    struct Row {
-        const char* label;
-        int status;          // 0: accepted
-        quint16 closeCode;   // when refused after opening
-        bool spends;
-        std::function<QByteArray(const QByteArray& token)> make;
+        int status;     // of the answer to the opening
+        int closeCode;  // once open
+        bool spends;    // the granted slot is used up
+        bool arrives;
+        std::function<QByteArray(const QByteArray& path, const QByteArray& usedPath)> open;
+        QByteArray frames;
         bool overLimit = false;  // the endpoint's limit is one byte below the slot's size
     };
     QByteArray body(70000, Qt::Uninitialized);  // past the 16-bit length form
     for (int i = 0; i < body.size(); ++i) body[i] = char(i * 7 + i / 251);
-    const auto open = [](const QByteArray& t) { return opening(t); };
+    const auto open = [](const QByteArray& p, const QByteArray&) { return opening(p); };
+    const auto openAt = [](QByteArray path) { return [path](const QByteArray&, const QByteArray&) { return opening(path); }; };
+    const QByteArray message = frame(Binary, body);
+    const QByteArray close = frame(Close, QByteArray("\x03\xe8", 2));
     const std::vector<Row> rows = {
-        {"one frame", 0, 0, true, [&](auto& t) { return open(t) + frame(ws::Binary, body); }},
-        {"three frames", 0, 0, true,
-         [&](auto& t) {
-             return open(t) + frame(ws::Binary, body.first(100), false) + frame(ws::Continuation, body.sliced(100, 0), false) +
-                    frame(ws::Continuation, body.sliced(100));
-         }},
-        {"header names and values in any case", 0, 0, true,
-         [&](auto& t) { return opening(t, kOrigin, {}, "PuBL8qtr8AmbRtoJY/DR/g==", "13", "keep-alive, upgrade", "WebSocket") + frame(ws::Binary, body); }},
-        {"unknown token", 404, 0, false, [&](auto&) { return opening(QByteArray(32, 'b')) + frame(ws::Binary, body); }},
-        {"another site", 403, 0, true, [&](auto& t) { return opening(t, "https://example.com"); }},
-        {"no origin", 403, 0, true, [&](auto& t) { return opening(t, QByteArray()); }},
-        {"GET without Upgrade", 405, 0, true, [&](auto& t) { return opening(t, kOrigin, {}, "PuBL8qtr8AmbRtoJY/DR/g==", "13", "Upgrade", QByteArray()); }},
-        {"without Connection: Upgrade", 400, 0, true, [&](auto& t) { return opening(t, kOrigin, {}, "PuBL8qtr8AmbRtoJY/DR/g==", "13", "keep-alive"); }},
-        {"old protocol version", 426, 0, true, [&](auto& t) { return opening(t, kOrigin, {}, "PuBL8qtr8AmbRtoJY/DR/g==", "8"); }},
-        {"no key", 400, 0, true, [&](auto& t) { return opening(t, kOrigin, {}, QByteArray()); }},
-        {"key of the wrong size", 400, 0, true, [&](auto& t) { return opening(t, kOrigin, {}, "c2hvcnQ="); }},
-        {"two keys", 400, 0, true, [&](auto& t) { return opening(t, kOrigin, "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"); }},
-        {"opening with a body", 400, 0, true, [&](auto& t) { return opening(t, kOrigin, "Content-Length: 4\r\n") + "abcd"; }},
-        {"text message", 400, ws::UnsupportedData, true, [&](auto& t) { return open(t) + frame(ws::Text, body); }},
-        {"unmasked frame", 400, ws::ProtocolError, true, [&](auto& t) { return open(t) + frame(ws::Binary, body, true, false); }},
-        {"compressed frame", 400, ws::ProtocolError, true, [&](auto& t) { return open(t) + frame(ws::Binary, body, true, true, 0x40); }},
-        {"more than granted", 413, ws::TooBig, true, [&](auto& t) { return open(t) + frame(ws::Binary, body + "x"); }},
-        {"more than granted over two frames", 413, ws::TooBig, true,
-         [&](auto& t) { return open(t) + frame(ws::Binary, body, false) + frame(ws::Continuation, "x"); }},
-        {"less than granted", 400, ws::PolicyViolation, true, [&](auto& t) { return open(t) + frame(ws::Binary, body.chopped(1)); }},
-        {"a second message inside the first", 400, ws::ProtocolError, true,
-         [&](auto& t) { return open(t) + frame(ws::Binary, body.first(10), false) + frame(ws::Binary, body.sliced(10)); }},
-        {"continuation first", 400, ws::ProtocolError, true, [&](auto& t) { return open(t) + frame(ws::Continuation, body); }},
-        {"closed halfway", 400, ws::Normal, true,
-         [&](auto& t) { return open(t) + frame(ws::Binary, body.first(10), false) + frame(ws::Close, QByteArray("\x03\xe8", 2)); }},
-        {"ping", 400, ws::ProtocolError, true, [&](auto& t) { return open(t) + frame(ws::Ping, "x") + frame(ws::Binary, body); }},
-        {"slot larger than the endpoint's limit", 413, 0, true, [&](auto& t) { return open(t) + frame(ws::Binary, body); }, true},
+        {"one frame", 101, 1000, true, true, open, message},
+        {"three frames, one of them empty", 101, 1000, true, true, open,
+         frame(Binary, body.first(100), false) + frame(Continuation, {}, false) + frame(Continuation, body.sliced(100))},
+        {"the message, then the closing", 101, 1000, true, true, open, message + close},
+        {"Connection with more than Upgrade", 101, 1000, true, true,
+         [](auto& p, auto&) { return opening(p, kOrigin, {}, "keep-alive, Upgrade"); }, message},
+        {"another site", 403, 0, false, false, [](auto& p, auto&) { return opening(p, "https://example.com"); }, message},
+        {"null origin", 403, 0, false, false, [](auto& p, auto&) { return opening(p, "null"); }, message},
+        {"no origin", 403, 0, false, false, [](auto& p, auto&) { return opening(p, QByteArray()); }, message},
+        {"unknown token", 101, 1008, false, false, openAt("/__upload/" + QByteArray(32, 'b')), message},
+        {"used token", 101, 1008, false, false, [](auto&, auto& used) { return opening(used); }, message},
+        {"token of the wrong shape", 101, 1008, false, false,
+         [](auto& p, auto&) { return opening(p.toUpper().replace("__UPLOAD", "__upload")); }, message},
+        {"more after the token", 101, 1008, false, false, [](auto& p, auto&) { return opening(p + "/x"); }, message},
+        {"a query after the token", 101, 1008, false, false, [](auto& p, auto&) { return opening(p + "?x=1"); }, message},
+        {"another path", 101, 1008, false, false,
+         [](auto& p, auto&) { return opening(QByteArray(p).replace("__upload", "__bridge")); }, message},
+        {"text message", 101, 1003, true, false, open, frame(Text, QByteArray(body.size(), 'a'))},
+        {"text message that is not UTF-8", 101, 1007, true, false, open, frame(Text, body)},
+        {"more than granted", 101, 1009, true, false, open, frame(Binary, body + "x")},
+        {"more than granted over two frames", 101, 1009, true, false, open,
+         frame(Binary, body, false) + frame(Continuation, "x")},
+        {"less than granted", 101, 1008, true, false, open, frame(Binary, body.chopped(1))},
+        {"a second message inside the first", 101, 1002, true, false, open,
+         frame(Binary, body.first(10), false) + frame(Binary, body.sliced(10))},
+        // The endpoint closes once the message is whole and reads nothing after it.
+        {"a second message after the first", 101, 1000, true, true, open, message + frame(Binary, "x")},
+        {"continuation first", 101, 1002, true, false, open, frame(Continuation, body)},
+        {"compressed frame", 101, 1002, true, false, open, frame(Binary, body, true, true, 0x40)},
+        {"closed halfway", 101, 1000, true, false, open, frame(Binary, body.first(10), false) + close},
+        {"slot larger than the endpoint's limit", 101, 1009, true, false, open, message, true},
     };
-    for (qsizetype step : {qsizetype(0), qsizetype(40), qsizetype(4099), qsizetype(1)}) {
+    // Whole, in pieces that cut the opening and the frame heads, and in larger pieces.
+    for (qsizetype step : {qsizetype(0), qsizetype(37), qsizetype(4099)}) {
         for (const Row& row : rows) {
             SCOPED_TRACE(::testing::Message() << row.label << ", pieces of " << step);
             UploadSlots pending;
+            const QByteArray used = pending.grant(body.size(), UploadKind::Binary)->toLatin1();
+            ASSERT_TRUE(pending.claim(used));
             const QString token = *pending.grant(body.size(), UploadKind::Binary);
             UploadRules r = rules();
-            r.maxBodyBytes = row.overLimit ? body.size() - 1 : body.size();
-            UploadReceiver receiver(pending, r);
-            const auto state = feedAll(receiver, row.make(token.toLatin1()), step);
-            const QByteArray reply = receiver.takeReply();
-            if (row.status == 0) {
-                ASSERT_EQ(state, UploadReceiver::State::Done);
-                EXPECT_TRUE(receiver.webSocket());
-                EXPECT_TRUE(reply.contains("Sec-WebSocket-Accept: " + ws::acceptValue("PuBL8qtr8AmbRtoJY/DR/g==") + "\r\n"));
+            if (row.overLimit) r.maxBodyBytes = body.size() - 1;
+            UploadServer server(pending, r);
+            const QUrl address(server.baseAddress());
+            const QByteArray raw =
+                exchange(address, row.open("/__upload/" + token.toLatin1(), "/__upload/" + used), row.frames, step);
+            const Answer answer = readAnswer(raw);
+            EXPECT_EQ(answer.status, row.status) << raw.left(200).constData();
+            EXPECT_EQ(answer.closeCode, row.closeCode);
+            // The used slot stays; the granted one is gone once the connection gave it up.
+            const std::size_t left = row.spends && !row.arrives ? 1 : 2;
+            EXPECT_TRUE(spinUntil([&] { return pending.size() == left; }, 2000)) << pending.size() << " slots";
+            if (row.arrives) {
                 auto arrived = pending.take(token);
                 ASSERT_TRUE(arrived.has_value());
                 EXPECT_EQ(arrived->bytes, body);
+                EXPECT_EQ(arrived->kind, UploadKind::Binary);
                 continue;
             }
-            ASSERT_EQ(state, UploadReceiver::State::Refused);
-            EXPECT_EQ(receiver.refusal().status, row.status);
-            EXPECT_EQ(receiver.refusal().closeCode, row.closeCode);
-            EXPECT_EQ(receiver.webSocket(), row.closeCode != 0);
-            EXPECT_EQ(reply.startsWith("HTTP/1.1 101 "), row.closeCode != 0) << "only a good opening is answered with 101";
-            EXPECT_EQ(pending.size(), row.spends ? 0u : 1u) << "a token named by a request is used up";
-            EXPECT_FALSE(pending.take(token).has_value()) << "nothing may arrive through a refused request";
+            EXPECT_EQ(pending.claim(token.toLatin1()).has_value(), !row.spends) << "a slot named by an open connection is used up";
+            EXPECT_FALSE(pending.take(token).has_value()) << "nothing may arrive through a refused connection";
         }
     }
 }
 
-TEST(UploadWebSocket, TheAnswerToTheClosingAfterTheMessageIsIgnored) {
+TEST(UploadServer, CutsOffASlowSender) {
+    // An opening that never ends is closed by the handshake time-out, before the token is
+    // even read; half a message, by the request's deadline, which gives the slot up. So is a
+    // message a client sent along with its opening instead of waiting for the answer: Qt
+    // reads nothing that arrived with the opening until more bytes come.
+    struct Row {
+        const char* label;
+        bool pipelined;  // the frames go in the same write as the opening
+        std::function<QByteArray(const QByteArray& path)> open;
+        QByteArray frames;
+        int status, closeCode;
+        bool spends;
+        int atLeastMs, atMostMs;
+    };
+    const Row rows[] = {
+        {"opening", false, [](auto& p) { return opening(p).chopped(2); }, {}, 0, 0, false,
+         UploadServer::kHandshakeTimeoutMs - 200, UploadServer::kHandshakeTimeoutMs + 1500},
+        {"message", false, [](auto& p) { return opening(p); }, frame(Binary, "0123456789").chopped(5), 101, 1008, true,
+         250, 2500},
+        {"message sent with the opening", true, [](auto& p) { return opening(p); }, frame(Binary, "0123456789"), 101,
+         1008, true, 250, 2500},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        UploadSlots pending;
+        UploadServer server(pending, rules());
+        server.setRequestTimeout(300);
+        const QString token = *pending.grant(10, UploadKind::Binary);
+        const QUrl address(server.baseAddress());
+        const QByteArray path = "/__upload/" + token.toLatin1();
+        QElapsedTimer t;
+        t.start();
+        const Answer answer = readAnswer(row.pipelined ? exchange(address, row.open(path) + row.frames)
+                                                       : exchange(address, row.open(path), row.frames));
+        const qint64 took = t.elapsed();
+        EXPECT_EQ(answer.status, row.status);
+        EXPECT_EQ(answer.closeCode, row.closeCode);
+        EXPECT_GE(took, row.atLeastMs);
+        EXPECT_LE(took, row.atMostMs);
+        EXPECT_TRUE(spinUntil([&] { return pending.size() == (row.spends ? 0u : 1u); }, 2000))
+            << "the slot of a cut-off message is given up; an unfinished opening named none";
+    }
+}
+
+TEST(UploadServer, BoundsTheConnectionsOpenAtOnce) {
     UploadSlots pending;
-    const UploadRules r = rules();
-    const QByteArray token = pending.grant(3, UploadKind::Binary)->toLatin1();
-    UploadReceiver receiver(pending, r);
-    EXPECT_EQ(receiver.feed(opening(token) + frame(ws::Binary, "abc")), UploadReceiver::State::Done);
-    EXPECT_EQ(receiver.feed(frame(ws::Close, QByteArray("\x03\xe8", 2))), UploadReceiver::State::Done);
-    EXPECT_EQ(pending.take(QString::fromLatin1(token))->bytes, "abc");
+    UploadServer server(pending, rules());
+    const QUrl address(server.baseAddress());
+    const auto openOne = [&](QTcpSocket& socket, const QString& token) {
+        socket.connectToHost(address.host(), quint16(address.port()));
+        socket.write(opening("/__upload/" + token.toLatin1()));
+        return spinUntil([&] { return socket.peek(12) == "HTTP/1.1 101"; });
+    };
+    std::vector<std::unique_ptr<QTcpSocket>> open;
+    for (int i = 0; i < UploadServer::kMaxConnections; ++i) {
+        open.push_back(std::make_unique<QTcpSocket>());
+        ASSERT_TRUE(openOne(*open.back(), *pending.grant(3, UploadKind::Binary)));
+    }
+    // One more is closed at once with "try again later", its slot untouched.
+    const QString extra = *pending.grant(3, UploadKind::Binary);
+    const QByteArray raw = exchange(address, opening("/__upload/" + extra.toLatin1()));
+    EXPECT_EQ(readAnswer(raw).closeCode, 1013) << raw.constData();
+    EXPECT_TRUE(pending.claim(extra.toLatin1()).has_value());
+
+    // Once one of them went away, the next one gets through.
+    open.front()->abort();
+    const QString next = *pending.grant(3, UploadKind::Binary);
+    EXPECT_TRUE(spinUntil([&] { return pending.size() == std::size_t(UploadServer::kMaxConnections) + 1; }))
+        << "the slot of the connection that went away is given up";
+    const Answer answer = readAnswer(exchange(address, opening("/__upload/" + next.toLatin1()), frame(Binary, "abc")));
+    EXPECT_EQ(answer.closeCode, 1000);
+    EXPECT_EQ(pending.take(next)->bytes, "abc");
+}
+
+TEST(UploadServer, ListensOnLoopbackFromTheFirstAddress) {
+    UploadSlots pending;
+    UploadServer server(pending, rules());
+    const QUrl first(server.baseAddress());
+    EXPECT_EQ(first.scheme(), "http");
+    EXPECT_EQ(first.host(), "127.0.0.1");
+    EXPECT_GT(first.port(), 0);
+    EXPECT_EQ(first.path(), "/__upload/");
+    EXPECT_EQ(server.baseAddress(), first.toString()) << "one port for the server's life";
+    EXPECT_TRUE(isTokenShaped(QByteArray(32, 'f')));
+    EXPECT_FALSE(isTokenShaped(QByteArray(32, 'F')));
+    EXPECT_FALSE(isTokenShaped(QByteArray(31, 'a')));
+    EXPECT_FALSE(isTokenShaped(QByteArray(33, 'a')));
+    EXPECT_FALSE(isTokenShaped(QByteArray(31, 'a') + 'g'));
 }
 
 TEST(UploadSlots, OneUseExpiryAndClear) {
@@ -408,30 +377,6 @@ TEST(UploadSlots, AreBoundedInNumber) {
 
 namespace {
 
-// Runs the event loop until `done` or `ms` passed.
-template <typename F>
-bool spinUntil(F done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-// Sends `bytes` to the endpoint over a real loopback connection; the response's bytes.
-QByteArray exchange(const QUrl& address, const QByteArray& bytes) {
-    QTcpSocket socket;
-    socket.connectToHost(address.host(), quint16(address.port()));
-    if (!spinUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; })) return "no connection";
-    socket.write(bytes);
-    QByteArray answer;
-    spinUntil([&] {
-        answer += socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState;
-    });
-    answer += socket.readAll();
-    return answer;
-}
-
 struct Ran {
     std::atomic<int> calls{0};
     QByteArray bytes;
@@ -468,12 +413,24 @@ protected:
         QObject::disconnect(c);
         return got.value_or(Settled{-1, {}});
     }
-    // Grants a slot and posts `body` to it as the page does; the token and the response.
-    std::pair<QString, QByteArray> upload(const QByteArray& body, bool text, const QByteArray& origin = kOrigin) {
-        const QJsonObject slot = bridge.grantUpload(double(body.size()), text);
-        const QUrl address(slot.value("address").toString());
-        const QString token = slot.value("token").toString();
-        return {token, exchange(address, request(token.toLatin1(), body, "POST", "/__upload/", origin))};
+    // Grants a slot for `size` bytes (those of `body` unless told) and sends `body` to it as
+    // one binary message, as the page does, through Qt's own client; the token and the code
+    // the endpoint closed with (0: it never opened).
+    std::pair<QString, int> upload(const QByteArray& body, bool text, const QString& origin = QString::fromLatin1(kOrigin),
+                                   qint64 size = -1) {
+        const QJsonObject slot = bridge.grantUpload(double(size < 0 ? body.size() : size), text);
+        QUrl address(slot.value("address").toString());
+        address.setScheme("ws");
+        QWebSocket socket(origin);
+        bool opened = false, closed = false;
+        QObject::connect(&socket, &QWebSocket::connected, [&] {
+            opened = true;
+            socket.sendBinaryMessage(body);
+        });
+        QObject::connect(&socket, &QWebSocket::disconnected, [&] { closed = true; });
+        socket.open(address);
+        spinUntil([&] { return closed; });
+        return {slot.value("token").toString(), opened ? int(socket.closeCode()) : 0};
     }
     static QJsonObject placeholder(const QString& token) { return {{Bridge::kUploadKey, token}}; }
 
@@ -502,29 +459,35 @@ TEST_F(UploadBridge, GrantsAnAddressOnLoopbackOnly) {
 }
 
 TEST_F(UploadBridge, BinaryAndTextArgumentsArriveAsTheyWereSent) {
-    QByteArray binary(300000, Qt::Uninitialized);
+    // Larger than the frames Qt's client cuts a message into, so it arrives in several.
+    QByteArray binary(3'000'000, Qt::Uninitialized);
     for (int i = 0; i < binary.size(); ++i) binary[i] = char(i * 31 + i / 7);
     const QString text = QString(1000, QChar(0x0436)) + QString::fromUtf8("\xF0\x9F\x93\xB7") + QStringLiteral("снимок");
 
-    auto [binToken, binAnswer] = upload(binary, false);
-    EXPECT_TRUE(binAnswer.startsWith("HTTP/1.1 204 ")) << binAnswer.constData();
-    EXPECT_TRUE(binAnswer.contains("\r\nAccess-Control-Allow-Origin: quorvane://app\r\n"));
+    auto [binToken, binCode] = upload(binary, false);
+    EXPECT_EQ(binCode, 1000);
     Settled s = callAndWait("Bytes", QJsonArray{placeholder(binToken), 5});
     EXPECT_EQ(s.outcome, int(Outcome::Value)) << s.value.toString().toStdString();
     EXPECT_EQ(s.value.toLongLong(), binary.size() + 5);
     EXPECT_EQ(ran.bytes, binary);
 
-    auto [textToken, textAnswer] = upload(text.toUtf8(), true);
-    EXPECT_TRUE(textAnswer.startsWith("HTTP/1.1 204 "));
+    auto [textToken, textCode] = upload(text.toUtf8(), true);
+    EXPECT_EQ(textCode, 1000);
     s = callAndWait("Text", QJsonArray{placeholder(textToken)});
     EXPECT_EQ(s.value.toLongLong(), text.size());
     EXPECT_EQ(ran.text, text);
+
+    // An empty argument is a message of no bytes.
+    auto [emptyToken, emptyCode] = upload({}, false);
+    EXPECT_EQ(emptyCode, 1000);
+    s = callAndWait("Bytes", QJsonArray{placeholder(emptyToken), 0});
+    EXPECT_EQ(s.value.toLongLong(), 0);
     EXPECT_EQ(bridge.uploadSlots().size(), 0u);
 }
 
 TEST_F(UploadBridge, AMissingOrUsedArgumentRejectsTheCallBeforeItRuns) {
-    auto [token, answer] = upload("abc", true);
-    ASSERT_TRUE(answer.startsWith("HTTP/1.1 204 "));
+    auto [token, code] = upload("abc", true);
+    ASSERT_EQ(code, 1000);
     ASSERT_EQ(callAndWait("Text", QJsonArray{placeholder(token)}).value.toLongLong(), 3);
     const int before = ran.calls.load();
 
@@ -532,6 +495,8 @@ TEST_F(UploadBridge, AMissingOrUsedArgumentRejectsTheCallBeforeItRuns) {
         {"used token", QJsonArray{placeholder(token)}},
         {"unknown token", QJsonArray{placeholder(QString(32, 'a'))}},
         {"granted but never sent", QJsonArray{placeholder(bridge.grantUpload(3, true).value("token").toString())}},
+        {"refused for another origin", QJsonArray{placeholder(upload("abc", true, "https://example.com").first)}},
+        {"refused for its size", QJsonArray{placeholder(upload("abcd", true, QString::fromLatin1(kOrigin), 3).first)}},
     };
     for (const auto& [label, args] : rows) {
         SCOPED_TRACE(label);
@@ -541,8 +506,8 @@ TEST_F(UploadBridge, AMissingOrUsedArgumentRejectsTheCallBeforeItRuns) {
                   "bad arguments for Text: argument 1 did not arrive (its upload is unknown, used or expired)");
     }
     // Binary data where a text is expected, and the other way round, are refused by type.
-    auto [binToken, binAnswer] = upload("xyz", false);
-    ASSERT_TRUE(binAnswer.startsWith("HTTP/1.1 204 "));
+    auto [binToken, binCode] = upload("xyz", false);
+    ASSERT_EQ(binCode, 1000);
     Settled s = callAndWait("Text", QJsonArray{placeholder(binToken)});
     EXPECT_EQ(s.value.toString(), "bad arguments for Text: argument 1 must be text, got binary data");
     s = callAndWait("Bytes", QJsonArray{"xyz", 1});
@@ -550,77 +515,21 @@ TEST_F(UploadBridge, AMissingOrUsedArgumentRejectsTheCallBeforeItRuns) {
     EXPECT_EQ(ran.calls.load(), before) << "no operation ran";
 }
 
-TEST_F(UploadBridge, RefusedRequestsAreAnsweredAndClosedAndStoreNothing) {
-    auto [token, answer] = upload("abc", true, "https://example.com");
-    EXPECT_TRUE(answer.startsWith("HTTP/1.1 403 ")) << answer.constData();
-    EXPECT_TRUE(answer.contains("Connection: close"));
-    const QUrl base(bridge.grantUpload(1, false).value("address").toString());
-    EXPECT_TRUE(exchange(base, "GET / HTTP/1.1\r\nHost: x\r\n\r\n").startsWith("HTTP/1.1 405 "));
-    EXPECT_EQ(callAndWait("Text", QJsonArray{placeholder(token)}).outcome, int(Outcome::Failure));
+TEST_F(UploadBridge, RefusalsReachTheSenderAsCloseCodes) {
+    // What the page's socket sees: no opening at all for another origin, else the code.
+    EXPECT_EQ(upload("abc", false, "https://example.com").second, 0);
+    EXPECT_EQ(upload("abcd", false, QString::fromLatin1(kOrigin), 3).second, 1009);
+    EXPECT_EQ(upload("ab", false, QString::fromLatin1(kOrigin), 3).second, 1008);
+    EXPECT_EQ(bridge.uploadSlots().size(), 1u) << "only the slot another origin could not open is left";
     EXPECT_EQ(ran.calls.load(), 0);
 }
 
-TEST_F(UploadBridge, AWebSocketMessageArrivesAndTheEndpointClosesWithItsCode) {
-    QByteArray binary(200000, Qt::Uninitialized);
-    for (int i = 0; i < binary.size(); ++i) binary[i] = char(i * 31 + i / 7);
-    const QJsonObject slot = bridge.grantUpload(double(binary.size()), false);
-    const QUrl address(slot.value("address").toString());
-    const QString token = slot.value("token").toString();
-    const QByteArray answer = exchange(address, opening(token.toLatin1()) + frame(ws::Binary, binary.first(5000), false) +
-                                                    frame(ws::Continuation, binary.sliced(5000)));
-    EXPECT_TRUE(answer.startsWith("HTTP/1.1 101 Switching Protocols\r\n")) << answer.left(200).constData();
-    EXPECT_TRUE(answer.endsWith("\r\n\r\n" + ws::closeFrame(ws::Normal))) << "closed with 1000 once the message is whole";
-    const Settled s = callAndWait("Bytes", QJsonArray{placeholder(token), 1});
-    EXPECT_EQ(s.value.toLongLong(), binary.size() + 1);
-    EXPECT_EQ(ran.bytes, binary);
-
-    // Refused after opening: a close frame with the reason's code; before: an HTTP status.
-    const QString small = bridge.grantUpload(2, false).value("token").toString();
-    EXPECT_TRUE(exchange(address, opening(small.toLatin1()) + frame(ws::Binary, "abc"))
-                    .endsWith("\r\n\r\n" + ws::closeFrame(ws::TooBig)));
-    const QString other = bridge.grantUpload(2, false).value("token").toString();
-    EXPECT_TRUE(exchange(address, opening(other.toLatin1(), "https://example.com")).startsWith("HTTP/1.1 403 "));
-    EXPECT_EQ(callAndWait("Bytes", QJsonArray{placeholder(small), 1}).outcome, int(Outcome::Failure));
-    EXPECT_EQ(ran.calls.load(), 1);
-}
-
 TEST_F(UploadBridge, APageReloadDropsEverySlot) {
-    auto [token, answer] = upload("abc", true);
-    ASSERT_TRUE(answer.startsWith("HTTP/1.1 204 "));
+    auto [token, code] = upload("abc", true);
+    ASSERT_EQ(code, 1000);
     bridge.grantUpload(5, false);
     EXPECT_EQ(bridge.uploadSlots().size(), 2u);
     bridge.pageLoading();
     EXPECT_EQ(bridge.uploadSlots().size(), 0u);
     EXPECT_EQ(callAndWait("Text", QJsonArray{placeholder(token)}).outcome, int(Outcome::Failure));
-}
-
-TEST(UploadServer, CutsOffASlowSender) {
-    // The head and half the body, then nothing more: as a POST and as a WebSocket message.
-    struct Row {
-        const char* label;
-        std::function<QByteArray(const QByteArray& token)> make;
-        QByteArray answerStart, answerEnd;
-    };
-    const Row rows[] = {
-        {"POST", [](auto& t) { return request(t, "01234").replace("Content-Length: 5", "Content-Length: 10"); },
-         "HTTP/1.1 408 ", "\r\n\r\n"},
-        {"WebSocket", [](auto& t) { return opening(t) + frame(ws::Binary, "0123456789").chopped(5); },
-         "HTTP/1.1 101 ", ws::closeFrame(ws::PolicyViolation)},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.label);
-        UploadSlots pending;
-        UploadRules r = rules();
-        UploadServer server(pending, r);
-        server.setRequestTimeout(300);
-        const QString token = *pending.grant(10, UploadKind::Binary);
-        const QUrl address(server.baseAddress() + token);
-        QElapsedTimer t;
-        t.start();
-        const QByteArray answer = exchange(address, row.make(token.toLatin1()));
-        EXPECT_TRUE(answer.startsWith(row.answerStart)) << answer.constData();
-        EXPECT_TRUE(answer.endsWith(row.answerEnd));
-        EXPECT_LT(t.elapsed(), 3000);
-        EXPECT_EQ(pending.size(), 0u) << "the slot of a cut-off request is given up";
-    }
 }

@@ -1,10 +1,8 @@
 """Large call arguments sent out of band, in the real program: pixels from the page encoded by
-the host (EncodePicture with a typed array) over a WebSocket (the program's way) and as a
-POSTed Blob, and the loopback endpoint refusing anything that does not come from the page
-with a slot it was granted."""
+the host (EncodePicture with a typed array) sent over a WebSocket, and the loopback endpoint
+refusing anything that does not come from the page with a slot it was granted."""
 import base64
 import hashlib
-import http.client
 import os
 import socket
 import subprocess
@@ -56,29 +54,24 @@ def listening_ports(pid):
 
 class EncodeFromPage(ProbeCase):
     def test_png_of_page_pixels_decodes_to_exactly_them(self):
-        # Through each way the page can send the pixels; the counts show which one was taken.
+        # The pixels leave the page over one WebSocket, never through fetch.
         w, h = 97, 61
-        for over_websocket in (True, False):
-            with self.subTest(over_websocket=over_websocket):
-                out = self.page.evaluate(f'''(async () => {{
-                  await App.ProbeSetUploadOverWebSocket({str(over_websocket).lower()});
-                  const realFetch = window.fetch, RealSocket = window.WebSocket;
-                  const used = {{fetch: 0, websocket: 0}};
-                  window.fetch = (...a) => {{ used.fetch++; return realFetch(...a); }};
-                  window.WebSocket = function (...a) {{ used.websocket++; return new RealSocket(...a); }};
-                  try {{
-                    const png = await App.EncodePicture(({PIXELS_JS})({w}, {h}), {w}, {h}, "image/png", 1);
-                    return {{png, used}};
-                  }} finally {{
-                    window.fetch = realFetch; window.WebSocket = RealSocket;
-                    await App.ProbeSetUploadOverWebSocket(true);
-                  }}
-                }})()''')
-                self.assertEqual(out['used'], {'fetch': 0, 'websocket': 1} if over_websocket
-                                 else {'fetch': 1, 'websocket': 0})
-                raw, dw, dh = decode_rgba(base64.b64decode(out['png'], validate=True), 'png')
-                self.assertEqual((dw, dh), (w, h))
-                self.assertEqual(raw, pixels(w, h), 'every pixel, alpha included')
+        out = self.page.evaluate(f'''(async () => {{
+          const realFetch = window.fetch, RealSocket = window.WebSocket;
+          const used = {{fetch: 0, websocket: 0}};
+          window.fetch = (...a) => {{ used.fetch++; return realFetch(...a); }};
+          window.WebSocket = function (...a) {{ used.websocket++; return new RealSocket(...a); }};
+          try {{
+            const png = await App.EncodePicture(({PIXELS_JS})({w}, {h}), {w}, {h}, "image/png", 1);
+            return {{png, used}};
+          }} finally {{
+            window.fetch = realFetch; window.WebSocket = RealSocket;
+          }}
+        }})()''')
+        self.assertEqual(out['used'], {'fetch': 0, 'websocket': 1})
+        raw, dw, dh = decode_rgba(base64.b64decode(out['png'], validate=True), 'png')
+        self.assertEqual((dw, dh), (w, h))
+        self.assertEqual(raw, pixels(w, h), 'every pixel, alpha included')
 
     def test_a_canvas_screenshot_round_trips_and_lossy_formats_decode(self):
         # A full-HD canvas with content, read back as ImageData (Uint8ClampedArray), as the
@@ -162,31 +155,35 @@ class EncodeFromPage(ProbeCase):
 
 
 class OutsideRequests(ProbeCase):
-    def post(self, port, path, body=b'abcd', origin='quorvane://app'):
-        conn = http.client.HTTPConnection('127.0.0.1', port, timeout=10)
-        headers = {'Content-Length': str(len(body))}
-        if origin is not None:
-            headers['Origin'] = origin
-        conn.request('POST', path, body=body, headers=headers)
-        r = conn.getresponse()
-        r.read()
-        closed = r.getheader('Connection') == 'close'
-        conn.close()
-        return r.status, closed
-
-    def open_websocket(self, port, path, origin='quorvane://app'):
-        """The HTTP status answering a WebSocket opening (101 when it opens)."""
+    def open_websocket(self, port, path, origin='quorvane://app', wait_close=True):
+        """The HTTP status answering a WebSocket opening (101 when it opens) and, when it opened
+        and wait_close, the code of the close frame the endpoint then sent (None: none)."""
         with socket.create_connection(('127.0.0.1', port), timeout=10) as s:
             s.sendall((f'GET {path} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nConnection: Upgrade\r\n'
                        f'Upgrade: websocket\r\nOrigin: {origin}\r\nSec-WebSocket-Version: 13\r\n'
                        'Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n').encode())
             answer = b''
-            while b'\r\n' not in answer:
+            while b'\r\n\r\n' not in answer:
                 chunk = s.recv(4096)
                 if not chunk:
                     break
                 answer += chunk
-        return int(answer.split(b' ')[1])
+            status = int(answer.split(b' ')[1])
+            if status != 101 or not wait_close:
+                return status, None
+            rest = answer.split(b'\r\n\r\n', 1)[1]
+            while True:
+                chunk = s.recv(4096)
+                if not chunk:
+                    break
+                rest += chunk
+        # The endpoint's frames are unmasked and short; a close frame carries its code first.
+        while len(rest) >= 2:
+            opcode, length = rest[0] & 0x0f, rest[1] & 0x7f
+            if opcode == 0x8 and length >= 2:
+                return status, int.from_bytes(rest[2:4], 'big')
+            rest = rest[2 + length:]
+        return status, None
 
     def test_only_the_page_with_a_granted_slot_gets_through(self):
         pid = self.app.proc.pid
@@ -217,21 +214,19 @@ class OutsideRequests(ProbeCase):
 
         prefix = path.rsplit('/', 1)[0] + '/'
         rows = [
-            ('no token', 'post', prefix, 'quorvane://app', 404),
-            ('made-up token', 'post', prefix + '0' * 32, 'quorvane://app', 404),
-            ('made-up token, WebSocket', 'websocket', prefix + '0' * 32, 'quorvane://app', 404),
-            ('other path', 'post', '/', 'quorvane://app', 404),
-            ('another site with the real token, WebSocket', 'websocket', path, 'https://example.com', 403),
-            # Presented once, even by a refused request, the token is used up.
-            ('the page\'s origin after that, WebSocket', 'websocket', path, 'quorvane://app', 404),
-            ('the page\'s origin after that', 'post', path, 'quorvane://app', 404),
+            ('no token', prefix, 'quorvane://app', (101, 1008)),
+            ('made-up token', prefix + '0' * 32, 'quorvane://app', (101, 1008)),
+            ('other path', '/', 'quorvane://app', (101, 1008)),
+            # Refused on its origin before the token was read: the token is still good...
+            ('another site with the real token', path, 'https://example.com', (403, None)),
         ]
-        for label, how, p, origin, status in rows:
+        for label, p, origin, answer in rows:
             with self.subTest(label):
-                if how == 'post':
-                    self.assertEqual(self.post(port, p, origin=origin), (status, True))
-                else:
-                    self.assertEqual(self.open_websocket(port, p, origin=origin), status)
+                self.assertEqual(self.open_websocket(port, p, origin=origin), answer)
+        # ...until a connection from the page's origin presents it, which uses it up even
+        # when no message follows.
+        self.assertEqual(self.open_websocket(port, path, wait_close=False), (101, None))
+        self.assertEqual(self.open_websocket(port, path), (101, 1008))
         # The page still sends arguments through fresh slots.
         self.assertEqual(self.page.settle('App.EncodePicture(new Uint8Array(4), 1, 1, "image/jpeg", 1).then((s) => s.length > 0)'),
                          ('ok', True))
