@@ -100,7 +100,7 @@ public:
     // ---- called by the page ----
     Q_INVOKABLE void call(double id, const QString& name, const QJsonArray& args);
     // A slot for one argument of `size` bytes the page is about to send out of band:
-    // {"address": "http://127.0.0.1:<port>/<path>/<token>", "token": "<token>"}, or
+    // {"address": "ws://127.0.0.1:<port>/<path>/<token>", "token": "<token>"}, or
     // {"error": "<text>"}. `text`: the bytes are a text's UTF-8.
     Q_INVOKABLE QJsonObject grantUpload(double size, bool text);
 

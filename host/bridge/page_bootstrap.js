@@ -86,7 +86,7 @@ function sendOverWebSocket(address, bytes) {
   return new Promise((resolve, reject) => {
     let socket;
     try {
-      socket = new WebSocket(address.replace(/^http:/, 'ws:'));
+      socket = new WebSocket(address);
     } catch (e) {
       reject('bridge: the argument could not be sent: ' + e);
       return;

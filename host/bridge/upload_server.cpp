@@ -43,7 +43,7 @@ QString UploadServer::baseAddress() {
         connect(server, &QWebSocketServer::newConnection, this, &UploadServer::accept);
         server_ = server;
     }
-    return QStringLiteral("http://127.0.0.1:%1%2")
+    return QStringLiteral("ws://127.0.0.1:%1%2")
         .arg(server_->serverPort())
         .arg(QString::fromLatin1(rules_.pathPrefix));
 }
@@ -65,18 +65,13 @@ void UploadServer::accept() {
     }
 }
 
-namespace {
-
-// The token a request path names: <prefix><32 hex digits> and nothing more.
-QByteArray tokenOf(const QUrl& url, const QByteArray& prefix) {
+QByteArray uploadTokenOf(const QUrl& url, const QByteArray& prefix) {
     if (url.hasQuery() || url.hasFragment()) return {};
     const QByteArray path = url.path(QUrl::FullyEncoded).toLatin1();
     if (!path.startsWith(prefix)) return {};
     QByteArray token = path.sliced(prefix.size());
     return isTokenShaped(token) ? token : QByteArray();
 }
-
-}  // namespace
 
 void UploadServer::serve(QWebSocket* socket) {
     ++open_;
@@ -114,7 +109,7 @@ void UploadServer::serve(QWebSocket* socket) {
     // opening request only on a later read of the socket (bytes a client sent along with its
     // opening wait for more to come, or for the deadline), so the limits below hold from the
     // message's first byte.
-    const QByteArray token = tokenOf(socket->requestUrl(), rules_.pathPrefix);
+    const QByteArray token = uploadTokenOf(socket->requestUrl(), rules_.pathPrefix);
     const std::optional<qint64> size = token.isEmpty() ? std::nullopt : slots_.claim(token);
     if (!size) return end(PolicyViolation, "unknown, used or expired token");
     upload->token = token;

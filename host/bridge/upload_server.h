@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QTimer>
 
+class QUrl;
 class QWebSocket;
 class QWebSocketServer;
 
@@ -47,7 +48,7 @@ public:
     UploadServer(UploadSlots& uploads, UploadRules rules, QObject* parent = nullptr);
     ~UploadServer() override;
 
-    // "http://127.0.0.1:<port><prefix>", listening from now on; empty if it cannot listen.
+    // "ws://127.0.0.1:<port><prefix>", listening from now on; empty if it cannot listen.
     QString baseAddress();
     // Keeps the slot expiry running while slots are open (and only then).
     void slotsChanged();
@@ -69,5 +70,9 @@ private:
 
 // Whether `token` has the form the slots hand out (32 lowercase hex digits).
 bool isTokenShaped(QByteArrayView token);
+
+// The token a WebSocket opening's address names: its path is `prefix` and a token-shaped
+// name, with no query and no fragment; empty for anything else.
+QByteArray uploadTokenOf(const QUrl& url, const QByteArray& prefix);
 
 }  // namespace quorvane

@@ -30,7 +30,7 @@ bool isAllowedPageRequest(const QUrl& url, quint16 endpointPort) {
     const QString scheme = url.scheme();
     if (scheme == QLatin1String(kPageScheme)) return isPageAddress(url);
     if (scheme == u"data" || scheme == u"blob") return true;
-    if (scheme == u"http" || scheme == u"ws")
+    if (scheme == u"ws")
         return endpointPort != 0 && url.host() == u"127.0.0.1" && url.port() == int(endpointPort) &&
                url.userInfo().isEmpty();
     return false;

@@ -22,7 +22,7 @@ bool isPageDocument(const QUrl& url);
 bool isPageOrigin(const QUrl& initiator);
 
 // Whether the page may request this address at all: its own scheme, data and blob addresses
-// it made itself, and http/ws on 127.0.0.1 at `endpointPort` (the host's upload endpoint; 0
+// it made itself, and a WebSocket to 127.0.0.1 at `endpointPort` (the host's upload endpoint; 0
 // while it does not listen). Everything else, a local file, another host or any other
 // loopback port (a printer queue, a development server, a database console), is refused.
 bool isAllowedPageRequest(const QUrl& url, quint16 endpointPort);

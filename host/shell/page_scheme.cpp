@@ -77,7 +77,7 @@ QByteArray withUploadEndpoint(const QByteArray& document, quint16 port) {
     if (at < 0) return document;
     const QByteArray origin = "127.0.0.1:" + QByteArray::number(port);
     QByteArray out = document;
-    out.insert(at + directive.size(), " http://" + origin + " ws://" + origin);
+    out.insert(at + directive.size(), " ws://" + origin);
     return out;
 }
 

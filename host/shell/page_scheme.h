@@ -35,7 +35,7 @@ struct PageRoute {
 PageRoute routePageRequest(const QUrl& url, const QByteArray& method, const QUrl& initiator);
 
 // The page's document with the upload endpoint at `port` added to its content security
-// policy's connect-src (http and ws on 127.0.0.1 at that port, no other); unchanged for port
+// policy's connect-src (a WebSocket to 127.0.0.1 at that port, nothing else); unchanged for port
 // 0 or a document without a connect-src of its own origin.
 QByteArray withUploadEndpoint(const QByteArray& document, quint16 port);
 

@@ -311,7 +311,7 @@ TEST(UploadServer, ListensOnLoopbackFromTheFirstAddress) {
     UploadSlots pending;
     UploadServer server(pending, rules());
     const QUrl first(server.baseAddress());
-    EXPECT_EQ(first.scheme(), "http");
+    EXPECT_EQ(first.scheme(), "ws");
     EXPECT_EQ(first.host(), "127.0.0.1");
     EXPECT_GT(first.port(), 0);
     EXPECT_EQ(first.path(), "/__upload/");
@@ -419,8 +419,7 @@ protected:
     std::pair<QString, int> upload(const QByteArray& body, bool text, const QString& origin = QString::fromLatin1(kOrigin),
                                    qint64 size = -1) {
         const QJsonObject slot = bridge.grantUpload(double(size < 0 ? body.size() : size), text);
-        QUrl address(slot.value("address").toString());
-        address.setScheme("ws");
+        const QUrl address(slot.value("address").toString());
         QWebSocket socket(origin);
         bool opened = false, closed = false;
         QObject::connect(&socket, &QWebSocket::connected, [&] {
@@ -445,9 +444,12 @@ protected:
 }  // namespace
 
 TEST_F(UploadBridge, GrantsAnAddressOnLoopbackOnly) {
+    EXPECT_EQ(bridge.listeningUploadPort(), 0) << "nothing listens before the first use";
     const QJsonObject slot = bridge.grantUpload(10, false);
     const QUrl address(slot.value("address").toString());
-    EXPECT_EQ(address.scheme(), "http");
+    EXPECT_EQ(address.port(), bridge.listeningUploadPort());
+    EXPECT_EQ(bridge.uploadPort(), bridge.listeningUploadPort()) << "one port for the page's policy and its grants";
+    EXPECT_EQ(address.scheme(), "ws");
     EXPECT_EQ(address.host(), "127.0.0.1");
     EXPECT_GT(address.port(), 0);
     EXPECT_EQ(address.path(), "/__upload/" + slot.value("token").toString());

@@ -41,7 +41,7 @@ void checkGuard(const QUrl& url) {
     if (isPageOrigin(url)) FUZZ_CHECK(isPageAddress(url), detail);
     if (isAllowedPageRequest(url, kEndpointPort)) {
         const QString scheme = url.scheme();
-        const bool endpoint = (scheme == u"http" || scheme == u"ws") && url.host() == u"127.0.0.1" &&
+        const bool endpoint = scheme == u"ws" && url.host() == u"127.0.0.1" &&
                               url.port() == kEndpointPort;
         FUZZ_CHECK(scheme == QLatin1String(kPageScheme) || scheme == u"data" || scheme == u"blob" || endpoint, detail);
         // Nothing on loopback while the endpoint does not listen.

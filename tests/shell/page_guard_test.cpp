@@ -60,8 +60,9 @@ TEST(PageGuard, ThePageReachesOnlyItsSchemeAndTheLoopbackEndpoint) {
         {"quorvane://app/__bridge/token", true},
         {"data:image/png;base64,iVBORw0KGgo=", true},
         {"blob:quorvane://app/0b6c1e02-6f0e-4cf5-9a57-5d1d5e0c1a4e", true},
-        {"http://127.0.0.1:41234/upload/token", true},
         {"ws://127.0.0.1:41234/upload/token", true},
+        // The endpoint speaks WebSocket only.
+        {"http://127.0.0.1:41234/upload/token", false},
         // Other services on the machine's loopback.
         {"http://127.0.0.1:41235/upload/token", false},
         {"ws://127.0.0.1:631/", false},
@@ -97,7 +98,7 @@ TEST(PageScheme, TheDocumentsPolicyNamesTheEndpointsPortOnly) {
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; connect-src 'self'; img-src 'self'\" />";
     EXPECT_EQ(withUploadEndpoint(document, 41234).toStdString(),
               "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; connect-src 'self' "
-              "http://127.0.0.1:41234 ws://127.0.0.1:41234; img-src 'self'\" />");
+              "ws://127.0.0.1:41234; img-src 'self'\" />");
     EXPECT_EQ(withUploadEndpoint(document, 0), document) << "no endpoint: nothing on loopback";
     EXPECT_EQ(withUploadEndpoint("<p>no policy</p>", 41234), QByteArray("<p>no policy</p>"));
 }
@@ -107,7 +108,7 @@ TEST(PageScheme, TheBundlesDocumentReachesNoLoopbackPortOfItsOwn) {
     ASSERT_TRUE(index.open(QIODevice::ReadOnly)) << index.fileName().toStdString();
     const QByteArray document = index.readAll();
     EXPECT_FALSE(document.contains("127.0.0.1")) << "only the served document names the endpoint";
-    EXPECT_TRUE(withUploadEndpoint(document, 5000).contains("connect-src 'self' http://127.0.0.1:5000 ws://127.0.0.1:5000;"));
+    EXPECT_TRUE(withUploadEndpoint(document, 5000).contains("connect-src 'self' ws://127.0.0.1:5000;"));
 }
 
 // What the page's scheme serves for a request: bundle files by their path, parked results by

@@ -210,7 +210,7 @@ class OutsideRequests(ProbeCase):
         self.assertIn(('0100007F', port), listening, 'the endpoint listens on 127.0.0.1')
         self.assertEqual({p for _, p in listening} - debug, {port}, 'on that one address only')
         policy = self.page.evaluate('document.querySelector(\'meta[http-equiv="Content-Security-Policy"]\').content')
-        self.assertIn(f"connect-src 'self' http://127.0.0.1:{port} ws://127.0.0.1:{port};", policy)
+        self.assertIn(f"connect-src 'self' ws://127.0.0.1:{port};", policy)
 
         prefix = path.rsplit('/', 1)[0] + '/'
         rows = [
