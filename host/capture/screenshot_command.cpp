@@ -118,7 +118,7 @@ int runScreenshotCommand(const ScreenshotRequest& request, platform::ScreenSourc
 int runScreenshotCommand(const ScreenshotRequest& request, std::FILE* out, std::FILE* err) {
     // Without a server the screen source would only find no displays; this names the cause.
     if (Status reachable = platform::checkDisplay(); !reachable.ok()) return fail(err, reachable.error());
-    const std::unique_ptr<platform::ScreenSource> screen = platform::makeScreenSource();
+    const std::unique_ptr<platform::ScreenSource> screen = platform::makeScreenSource(platform::CaptureUse::Once);
     return runScreenshotCommand(request, *screen, out, err);
 }
 
