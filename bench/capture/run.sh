@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Capture benchmark: CaptureMonitor's steps (grab, PNG, base64) on 1920×1080 and 3840×2160
-# virtual screens painted with the desktop fixtures, against scrot and libpng in the same run.
+# virtual screens painted with the desktop fixtures, against scrot and libpng in the same run;
+# on the 1920×1080 screen also `quorvane --screenshot FILE` as a whole process against scrot.
 # Usage: bench/capture/run.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -37,5 +38,9 @@ for size in 1920x1080:screen1080.png 3840x2160:screen2160.png; do
   fi
   echo "== capture, $geometry"
   DISPLAY=:$n "$exe" --runs "$runs" ${QUORVANE_BENCH_LEVELS:+--levels}
+  if [[ $geometry == 1920x1080 ]]; then
+    echo "== quorvane --screenshot, $geometry, whole processes"
+    DISPLAY=:$n python3 bench/capture/screenshot_bench.py "$build" "$runs"
+  fi
   kill "$xvfb"; wait "$xvfb" 2>/dev/null || true
 done

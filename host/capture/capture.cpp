@@ -23,15 +23,26 @@ ScreenRect intersect(const ScreenRect& a, const ScreenRect& b) {
 }
 
 Result<QString> encodeCapture(platform::ScreenSource& screen, const ScreenRect& rect) {
-    platform::CaptureResult shot = screen.captureRect(rect);
-    if (!shot.ok()) return Error::wrap(QStringLiteral("capture failed"), QString::fromStdString(shot.error));
-    const image::PngResult png = image::encodePng(shot.image);
-    if (!png.ok()) return Error::wrap(QStringLiteral("encode png"), QString::fromStdString(png.error));
-    shot.image = {};  // the pixels are not needed while the text is built
-    return QString::fromLatin1(image::base64Encode(png.bytes));
+    Result<std::vector<std::uint8_t>> png = capturePng(screen, rect);
+    if (!png.ok()) return png.error();
+    return QString::fromLatin1(image::base64Encode(png.value()));
 }
 
 }  // namespace
+
+Result<std::vector<std::uint8_t>> capturePng(platform::ScreenSource& screen, const ScreenRect& rect) {
+    platform::CaptureResult shot = screen.captureRect(rect);
+    if (!shot.ok()) return Error::wrap(QStringLiteral("capture failed"), QString::fromStdString(shot.error));
+    image::PngResult png = image::encodePng(shot.image);
+    if (!png.ok()) return Error::wrap(QStringLiteral("encode png"), QString::fromStdString(png.error));
+    return std::move(png.bytes);  // the pixels go back as `shot` ends, before any text is built
+}
+
+ScreenRect boundingRect(const std::vector<ScreenRect>& displays) {
+    ScreenRect all;
+    for (const ScreenRect& display : displays) all = unite(all, display);
+    return all;
+}
 
 Result<std::vector<Monitor>> Capture::ListMonitors() {
     const std::vector<ScreenRect> displays = screen_.displays();
@@ -58,11 +69,7 @@ Result<QString> Capture::CaptureActiveWindow() {
     return encodeCapture(screen_, bounds.value());
 }
 
-ScreenRect Capture::virtualScreenBounds() {
-    ScreenRect all;
-    for (const ScreenRect& display : screen_.displays()) all = unite(all, display);
-    return all;
-}
+ScreenRect Capture::virtualScreenBounds() { return boundingRect(screen_.displays()); }
 
 Result<ScreenRect> Capture::activeWindowBounds() {
     using Status = platform::ActiveWindowFrame::Status;

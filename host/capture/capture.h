@@ -9,11 +9,19 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 namespace quorvane {
 
 class ShellLink;
+
+/// The pixels of `rect` as PNG: the one path from the screen to a picture, shared by the
+/// bound capture operations and the command-line screenshot.
+Result<std::vector<std::uint8_t>> capturePng(platform::ScreenSource& screen, const platform::ScreenRect& rect);
+
+/// The smallest rectangle holding every one of `displays` (empty when there are none).
+platform::ScreenRect boundingRect(const std::vector<platform::ScreenRect>& displays);
 
 class Capture {
 public:

@@ -116,6 +116,50 @@ void filterRows(const platform::RgbaImage& image, PngFilter mode, std::size_t y0
     }
 }
 
+/// Filters every row into `filtered`. Rows filter independently of each other's results, so
+/// the picture is cut into bands of rows filtered side by side: adaptive filtering tries five
+/// filters per row, on 1080p about 11 ms on two threads against 3 ms on eight (bench/capture),
+/// which made it the larger part of the encoding. A band has at least kMinBandRows rows, and
+/// there are at most kMaxBands: eight already bring 1080p to 3 ms, next to 6 ms of deflate.
+void filterInBands(const platform::RgbaImage& image, PngFilter mode, std::uint8_t* filtered) {
+    constexpr std::size_t kMinBandRows = 64;
+    constexpr std::size_t kMaxBands = 8;
+    const std::size_t h = static_cast<std::size_t>(image.height);
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t count = std::clamp<std::size_t>(std::min(cores, h / kMinBandRows), 1, kMaxBands);
+    struct Band {
+        std::size_t y0, y1;
+        std::exception_ptr failure;
+        bool helped = false;  // filtered by a helper thread
+    };
+    std::vector<Band> bands(count);
+    for (std::size_t i = 0; i < count; ++i) bands[i] = {h * i / count, h * (i + 1) / count, nullptr, false};
+    const auto run = [&](Band& band) {
+        try {
+            filterRows(image, mode, band.y0, band.y1, filtered);
+        } catch (...) {
+            band.failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(count - 1);  // no reallocation below: adding a thread cannot throw but for the thread
+    for (std::size_t i = 1; i < count; ++i) {
+        try {
+            helpers.emplace_back(run, std::ref(bands[i]));
+            bands[i].helped = true;
+        } catch (const std::system_error&) {
+            // No thread to be had: this one filters the band.
+        }
+    }
+    // Every helper is joined before anything is rethrown: a thread left joinable would end
+    // the process.
+    for (Band& band : bands)
+        if (!band.helped) run(band);
+    for (std::thread& helper : helpers) helper.join();
+    for (const Band& band : bands)
+        if (band.failure) std::rethrow_exception(band.failure);
+}
+
 }  // namespace
 
 PngResult encodePng(const platform::RgbaImage& image, const PngOptions& options) {
@@ -130,35 +174,7 @@ PngResult encodePng(const platform::RgbaImage& image, const PngOptions& options)
     const std::size_t rowBytes = w * 3;
     try {
         platform::BigBuffer filtered((rowBytes + 1) * h);
-        // Rows filter independently of each other's results, so two threads share the work;
-        // deflate is split over every core.
-        const std::size_t half = h / 2;
-        std::exception_ptr failure;
-        std::thread second;
-        if (h >= 64) {
-            try {
-                second = std::thread([&] {
-                    try {
-                        filterRows(image, options.filter, half, h, filtered.data());
-                    } catch (...) {
-                        failure = std::current_exception();
-                    }
-                });
-            } catch (const std::system_error&) {
-                // No thread to be had: this one filters every row.
-            }
-        }
-        // The helper is joined on every path, also when this thread's share throws: a thread
-        // left joinable would end the process.
-        std::exception_ptr own;
-        try {
-            filterRows(image, options.filter, 0, second.joinable() ? half : h, filtered.data());
-        } catch (...) {
-            own = std::current_exception();
-        }
-        if (second.joinable()) second.join();
-        if (own) std::rethrow_exception(own);
-        if (failure) std::rethrow_exception(failure);
+        filterInBands(image, options.filter, filtered.data());
 
         const platform::BigBuffer zlib = zlibCompress(filtered.data(), filtered.size(), options.level,
                                                         std::max(1u, std::thread::hardware_concurrency()));

@@ -52,7 +52,17 @@ public:
     virtual CaptureResult captureRect(const ScreenRect& rect) = 0;
 };
 
+/// How a screen source's captures follow each other.
+enum class CaptureUse {
+    // A running program: connections and shared memory are kept between captures, which
+    // makes the next one cheap.
+    Repeated,
+    // One capture, then the process ends: nothing kept is ever used again, so nothing is
+    // made to be kept (a fresh shared-memory segment alone costs more than a plain read).
+    Once,
+};
+
 /// The facility of the running desktop (X11 here).
-std::unique_ptr<ScreenSource> makeScreenSource();
+std::unique_ptr<ScreenSource> makeScreenSource(CaptureUse use = CaptureUse::Repeated);
 
 }  // namespace quorvane::platform

@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PngRoundTrip,
                                            PngCase{257, 130, {1, image::PngFilter::Sub}},
                                            PngCase{64, 200, {12, image::PngFilter::Adaptive}},
                                            // large enough for deflate to be split over the cores
-                                           PngCase{901, 480, {}}));
+                                           PngCase{901, 480, {}},
+                                           // rows enough for the most filter bands, of uneven height
+                                           PngCase{97, 1003, {}}));
 
 TEST(PngEncoder, RejectsPicturesWhoseSizeDoesNotMatchTheirPixels) {
     platform::RgbaImage bad{10, 10, platform::BigBuffer(10 * 9 * 4)};

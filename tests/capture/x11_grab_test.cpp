@@ -67,12 +67,24 @@ protected:
     void SetUp() override { ASSERT_TRUE(display_->ok()) << "no free display for Xvfb"; }
 
     static quorvane::testing::XvfbDisplay* display_;
-    std::unique_ptr<platform::ScreenSource> screen_ = platform::makeScreenSource();
     RootPainter painter_;
 };
 quorvane::testing::XvfbDisplay* X11Grab::display_ = nullptr;
 
-TEST_F(X11Grab, EveryGrabShowsTheScreenAsItIsNowWhateverSizeCameBefore) {
+/// The screen source as the running program uses it (connections and shared memory kept
+/// between captures) and as a one-shot command does (plain reads, nothing kept).
+class X11Source : public X11Grab, public ::testing::WithParamInterface<platform::CaptureUse> {
+protected:
+    std::unique_ptr<platform::ScreenSource> screen_ = platform::makeScreenSource(GetParam());
+};
+
+INSTANTIATE_TEST_SUITE_P(Uses, X11Source,
+                         ::testing::Values(platform::CaptureUse::Repeated, platform::CaptureUse::Once),
+                         [](const auto& info) {
+                             return info.param == platform::CaptureUse::Repeated ? "Repeated" : "Once";
+                         });
+
+TEST_P(X11Source, EveryGrabShowsTheScreenAsItIsNowWhateverSizeCameBefore) {
     const std::vector<ScreenRect> displays = screen_->displays();
     const ScreenRect whole = displays.empty() ? ScreenRect{} : displays[0];
     ASSERT_EQ(whole, (ScreenRect{0, 0, 1280, 800}));
@@ -97,7 +109,7 @@ TEST_F(X11Grab, EveryGrabShowsTheScreenAsItIsNowWhateverSizeCameBefore) {
     }
 }
 
-TEST_F(X11Grab, GrabsFromSeveralThreadsAtOnceEachGetTheirOwnRectangle) {
+TEST_P(X11Source, GrabsFromSeveralThreadsAtOnceEachGetTheirOwnRectangle) {
     painter_.fill({0, 0, 640, 800}, 0x336699);
     painter_.fill({640, 0, 1280, 800}, 0x996633);
     std::atomic<int> wrong{0};

@@ -70,6 +70,8 @@ IdlePool<CaptureSession>& sessions() {
 
 class X11ScreenSource final : public ScreenSource {
 public:
+    explicit X11ScreenSource(CaptureUse use) : use_(use) {}
+
     // One connection per enumeration: the list and every rectangle in it come from one
     // conversation with the server.
     std::vector<ScreenRect> displays() override {
@@ -81,6 +83,16 @@ public:
     }
 
     CaptureResult captureRect(const ScreenRect& rect) override {
+        if (use_ == CaptureUse::Once) {
+            // Plain GetImage on a connection of its own. For 1080p in a fresh process: 3 ms,
+            // against 10-25 ms through a new shared-memory segment, whose every page faults
+            // on both sides the first time it is written and read.
+            XcbConnection conn;
+            xcb_screen_t* screen = conn.screen();
+            if (!screen) return {{}, "connect to the X display failed"};
+            std::unique_ptr<ShmSegment> none;
+            return grabRootRect(conn.get(), screen, rect, none, false);
+        }
         std::unique_ptr<CaptureSession> session = sessions().take();
         const bool reused = session != nullptr;
         if (!session) session = std::make_unique<CaptureSession>();
@@ -100,11 +112,13 @@ private:
         if (!screen) return {{}, "connect to the X display failed"};
         return grabRootRect(session.conn.get(), screen, rect, session.segment);
     }
+
+    const CaptureUse use_;
 };
 
 }  // namespace
 }  // namespace x11
 
-std::unique_ptr<ScreenSource> makeScreenSource() { return std::make_unique<x11::X11ScreenSource>(); }
+std::unique_ptr<ScreenSource> makeScreenSource(CaptureUse use) { return std::make_unique<x11::X11ScreenSource>(use); }
 
 }  // namespace quorvane::platform
