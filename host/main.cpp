@@ -4,7 +4,6 @@
 #include "app/operations.h"
 #include "app/window_options.h"
 #include "app/version.h"
-#include "capture/screenshot_command.h"
 #include "icons/program_icon.h"
 #include "platform/desktop.h"
 #include "platform/display.h"
@@ -19,8 +18,6 @@
 #include <QLoggingCategory>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 using namespace quorvane;
 
@@ -33,13 +30,6 @@ void reportFailure(const Error& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Until the command-line parser is in: `--screenshot FILE [--display N]`, read by hand,
-    // before anything else starts (no application object, no window).
-    if (argc >= 3 && std::strcmp(argv[1], "--screenshot") == 0) {
-        ScreenshotRequest request{QString::fromLocal8Bit(argv[2]), std::nullopt};
-        if (argc >= 5 && std::strcmp(argv[3], "--display") == 0) request.display = std::atoi(argv[4]);
-        return runScreenshotCommand(request, stdout, stderr);
-    }
     platform::heap::boundArenas();
     if (Status display = platform::checkDisplay(); !display.ok()) {
         reportFailure(Error::wrap(QStringLiteral("run shell failed"), display.error()));
