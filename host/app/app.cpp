@@ -30,6 +30,39 @@ void App::startup(Shell* shell) {
     units_.captureHotkey.registerDefault();
     //   4. what interrupted settings saves of an earlier run left beside the settings file.
     units_.settings.removeStalePendingFiles();
+    //   5. what was asked from outside before now (the program's own command line among it).
+    std::vector<platform::InstanceRequest> early;
+    {
+        std::lock_guard lock(earlyMutex_);
+        early = std::exchange(early_, {});
+    }
+    for (const platform::InstanceRequest& request : early) carryOut(request);
+}
+
+void App::outsideRequest(const platform::InstanceRequest& request) {
+    {
+        std::lock_guard lock(earlyMutex_);
+        // Kept under the lock that start-up empties the list under: none is lost between.
+        if (!shell_.get()) {
+            early_.push_back(request);
+            return;
+        }
+    }
+    carryOut(request);
+}
+
+void App::carryOut(const platform::InstanceRequest& request) {
+    using Kind = platform::InstanceRequest::Kind;
+    switch (request.kind) {
+    case Kind::Activate: ShowMainWindow(); break;
+    // The page holds off until it has started; the capture hides the window itself.
+    case Kind::Capture: sendEvent(QStringLiteral("capture-requested")); break;
+    case Kind::Open:
+        units_.openRequests.add(request.files);
+        ShowMainWindow();
+        sendEvent(QStringLiteral("open-requested"));
+        break;
+    }
 }
 
 bool App::beforeClose() {

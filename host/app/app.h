@@ -3,11 +3,14 @@
 // order of start-up and shutdown. The units themselves do the work (units.h).
 #include "app/units.h"
 #include "platform/desktop.h"
+#include "platform/instance_link.h"
 #include "shell/shell_link.h"
 
 #include <QString>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace quorvane {
 
@@ -35,6 +38,10 @@ public:
     void QuitApplication();
     bool CanCloseWindow() const;
 
+    // What a later start of the program (or the program's own command line) asks: show the
+    // window, a capture, pictures to open. Any thread; asked before start-up, it is done then.
+    void outsideRequest(const platform::InstanceRequest& request);
+
     // Sends a host event to the page; nothing before start-up, failures dropped.
     void sendEvent(const QString& name) { shell_.sendEvent(name); }
 
@@ -43,7 +50,11 @@ public:
     Units& units() { return units_; }
 
 private:
+    void carryOut(const platform::InstanceRequest& request);
+
     platform::GuiPort& gui_;
+    std::mutex earlyMutex_;
+    std::vector<platform::InstanceRequest> early_;  // asked before start-up
     std::atomic<bool> started_{false};
     std::atomic<bool> allowQuit_{false};
     ShellLink shell_;

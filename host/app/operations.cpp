@@ -46,6 +46,8 @@ OperationTable appOperations(App& app) {
         waiting(operation("SetCaptureHotkey", u.captureHotkey, &CaptureHotkey::SetCaptureHotkey)),
         // Waits on the GUI thread.
         waiting(operation("ShowMainWindow", app, &App::ShowMainWindow)),
+        // Waits on files the user named, maybe on a network share.
+        waiting(operation("TakeOpenedPictures", u.openRequests, &OpenRequests::TakeOpenedPictures)),
         // Waits on a place the user chose: a removable drive or a network share.
         waiting(operation("WriteSaveFile", u.imageSaver, &ImageSaver::WriteSaveFile)),
     };

@@ -7,6 +7,7 @@
 #include "capture/region_mode.h"
 #include "history/history_store.h"
 #include "hotkey/capture_hotkey.h"
+#include "opening/open_requests.h"
 #include "output/clipboard_copy.h"
 #include "output/image_saver.h"
 #include "output/picture_encoder.h"
@@ -32,6 +33,7 @@ struct Units {
     ClipboardCopy clipboardCopy;
     HistoryStore history;
     PictureEncoder pictureEncoder;
+    OpenRequests openRequests;
     Tray tray;
     Autostart autostart;
     // Made once here, at start-up, and kept for the whole run.

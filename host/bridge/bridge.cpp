@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -24,6 +25,7 @@ Bridge::~Bridge() { delete uploadServer_; }
 
 void Bridge::pageLoading() {
     generation_.fetch_add(1);
+    listening_ = false;
     store_.clear();
     uploads_.clear();
     if (uploadServer_) uploadServer_->slotsChanged();
@@ -92,7 +94,24 @@ Result<CallArgs> resolveUploads(const QJsonArray& args, UploadSlots& uploads) {
 void Bridge::sendEvent(const QString& name) {
     QPointer<Bridge> self(this);
     QMetaObject::invokeMethod(
-        this, [self, name] { if (self) emit self->hostEvent(name); }, Qt::QueuedConnection);
+        this,
+        [self, name] {
+            if (!self) return;
+            const bool held = std::any_of(std::begin(kHeldEvents), std::end(kHeldEvents),
+                                          [&name](const char* e) { return name == QLatin1String(e); });
+            if (held && !self->listening_) {
+                // Asked twice before the page came: done once.
+                if (!self->held_.contains(name)) self->held_ << name;
+                return;
+            }
+            emit self->hostEvent(name);
+        },
+        Qt::QueuedConnection);
+}
+
+void Bridge::listening() {
+    listening_ = true;
+    for (const QString& name : std::exchange(held_, {})) emit hostEvent(name);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <atomic>
@@ -94,8 +95,11 @@ public:
     // everything parked for it. GUI thread.
     void pageLoading();
 
-    // Sends a host event to the page. Any thread.
+    // Sends a host event to the page. Any thread. The events a later start of the program
+    // sends through it (kHeldEvents) wait until the page listens, so a capture asked for at
+    // start happens once the page is there; the others reach a page that listens or none.
     void sendEvent(const QString& name);
+    static constexpr const char* kHeldEvents[] = {"capture-requested", "open-requested"};
 
     // ---- called by the page ----
     Q_INVOKABLE void call(double id, const QString& name, const QJsonArray& args);
@@ -113,6 +117,8 @@ public:
     Q_INVOKABLE void quit();
     Q_INVOKABLE void startWindowDrag();
     Q_INVOKABLE void openURL(const QString& url);
+    // The page has subscribed to its events: the held ones go out now.
+    Q_INVOKABLE void listening();
 
 signals:
     void settled(double id, int outcome, const QVariant& value);
@@ -127,6 +133,9 @@ private:
     std::atomic<quint64> generation_{0};
     qsizetype textUploadMin_ = kDefaultTextUploadMin;
     QByteArray pageOrigin_;
+    // GUI thread: whether the current page listens, and the held events waiting for it.
+    bool listening_ = false;
+    QStringList held_;
     UploadSlots uploads_;
     UploadServer* uploadServer_ = nullptr;  // made on the first use
     std::atomic<quint16> listeningPort_{0};

@@ -65,6 +65,13 @@ const bridge = new Promise((resolve) => {
   });
 });
 
+// The page's own script subscribes to its events as it runs, before the document has been
+// read whole; the host holds the events a later start of the program sends until then.
+const documentRead = document.readyState === 'loading'
+  ? new Promise((resolve) => document.addEventListener('DOMContentLoaded', resolve, { once: true }))
+  : Promise.resolve();
+Promise.all([bridge, documentRead]).then(([b]) => b.listening());
+
 // Large arguments leave the page out of band: binary data always (the channel carries only
 // JSON), texts from the host's threshold on (none by default: turning a long text into bytes
 // costs the page more than the channel does, bench/bridge).

@@ -2,6 +2,7 @@
 
 #include "platform/folder_probe.h"
 #include "platform/pending_file.h"
+#include "platform/regular_file.h"
 #include "settings/settings_json.h"
 
 #include <QDir>
@@ -53,69 +54,11 @@ Result<Entry> entryAt(const QByteArray& path, mode_t* mode) {
     return Entry::Other;
 }
 
-// Refuses whatever is not a regular file, by the descriptor's own status.
-Status regularFile(int fd, qint64* size) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return systemError(errno);
-    if (S_ISDIR(st.st_mode)) return Error(QStringLiteral("is a folder"));
-    if (!S_ISREG(st.st_mode)) return Error(QStringLiteral("not a regular file"));
-    if (size) *size = st.st_size;
-    return {};
-}
-
-Error tooLarge() {
-    return Error(QStringLiteral("larger than %1 MiB").arg(kMaxSettingsFileBytes / (1024 * 1024)));
-}
-
-// Reads to the end, failing as soon as more than the limit has come (the file may have
-// grown since its size was read).
-Result<QByteArray> readAtMost(int fd, qint64 sizeHint) {
-    QByteArray data;
-    data.reserve(qsizetype(std::min(sizeHint, kMaxSettingsFileBytes) + 1));
-    char chunk[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return systemError(errno);
-        }
-        if (n == 0) return data;
-        data.append(chunk, qsizetype(n));
-        if (data.size() > kMaxSettingsFileBytes) return tooLarge();
-    }
-}
-
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// The bytes of the regular file at `path`; none when nothing is there.
-Result<std::optional<QByteArray>> readSettingsBytes(const QString& path) {
-    // A link the user made is followed; what it leads to must be a regular file. The open
-    // never waits (a named pipe with no writer, a device) and the status is the opened
-    // descriptor's, so nothing swapped in after a check is read.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        // No file, a dangling or looping link, or a path through a file: nothing saved yet.
-        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) return std::optional<QByteArray>();
-        return systemError(errno);
-    }
-    const Descriptor closer{fd};
-    qint64 size = 0;
-    if (Status regular = regularFile(fd, &size); !regular.ok()) return regular.error();
-    if (size > kMaxSettingsFileBytes) return tooLarge();
-    Result<QByteArray> data = readAtMost(fd, size);
-    if (!data.ok()) return data.error();
-    return std::optional<QByteArray>(std::move(data).value());
-}
-
 }  // namespace
 
 Result<QString> loadSettingsFile(const QString& path) {
-    Result<std::optional<QByteArray>> read = readSettingsBytes(path);
+    // A link the user made is followed; what it leads to must be a regular file.
+    Result<std::optional<QByteArray>> read = platform::readRegularFile(path, kMaxSettingsFileBytes);
     if (!read.ok()) return Error::wrap(QStringLiteral("read settings failed"), read.error());
     if (!read.value() || read.value()->isEmpty()) return QString();
     const QByteArray& data = *read.value();
@@ -135,8 +78,8 @@ std::mutex saveMutex;
 Status writeInPlace(const QByteArray& path, const QByteArray& bytes) {
     const int fd = ::open(path.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return systemError(errno);
-    const Descriptor closer{fd};
-    if (Status regular = regularFile(fd, nullptr); !regular.ok()) return regular;
+    const platform::Descriptor closer{fd};
+    if (Status regular = platform::regularFile(fd, nullptr); !regular.ok()) return regular;
     if (::ftruncate(fd, 0) != 0) return systemError(errno);
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));

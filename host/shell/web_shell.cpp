@@ -267,7 +267,7 @@ Status runShell(const WindowOptions& options, OperationTable operations, const S
         // quit program alive, and tearing down under it would crash: end here, cleanly.
         if (!ran.ok()) std::fprintf(stderr, "Error: %s\n", ran.error().text().toLocal8Bit().constData());
         std::fflush(nullptr);
-        std::_Exit(0);
+        std::_Exit(ran.ok() ? 0 : 1);
     }
     return ran;
 }

@@ -149,3 +149,23 @@ TEST(AppLifecycle, StartupRemovesWhatInterruptedSettingsSavesLeft) {
     EXPECT_FALSE(dir.exists(QStringLiteral(".pending-00000000deadbeef.part")));
     EXPECT_TRUE(dir.exists(QStringLiteral(".pending-00000000deadbeef.part~"))) << "not a name the program writes";
 }
+
+// What later starts ask: done at once once started, and what came before start-up at its end,
+// in the order asked.
+TEST(AppLifecycle, OutsideRequestsWaitForStartupThenRunInOrder) {
+    using Request = quorvane::platform::InstanceRequest;
+    AppOnNullDesktop rig;
+    App& app = rig.app;
+    FakeShell shell;
+    app.outsideRequest({Request::Kind::Capture, {}});
+    app.outsideRequest({Request::Kind::Open, {"/p/a.png", "/p/b c.png"}});
+    EXPECT_TRUE(shell.calls().isEmpty());
+    app.startup(&shell);
+    EXPECT_EQ(shell.calls(), (QStringList{"event:capture-requested", "show", "unminimise", "event:open-requested"}));
+    const auto opened = app.units().openRequests.TakeOpenedPictures().value();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].file, "/p/b c.png");
+
+    app.outsideRequest({Request::Kind::Activate, {}});
+    EXPECT_EQ(shell.calls().mid(4), (QStringList{"show", "unminimise"}));
+}

@@ -224,6 +224,36 @@ TEST_F(BridgeTest, EventsReachSubscribersByName) {
     EXPECT_EQ(seen, (QStringList{"tray-capture", "tray-about"}));
 }
 
+// A capture asked for from outside waits for a page that listens, once however often it was
+// asked; the tray's events do not wait. A new page listens anew.
+TEST_F(BridgeTest, HeldEventsWaitUntilThePageListens) {
+    QStringList seen;
+    QObject::connect(&bridge, &Bridge::hostEvent, [&](const QString& n) { seen << n; });
+    const auto spin = [] {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    std::thread sender([&] { bridge.sendEvent("capture-requested"); });
+    sender.join();
+    bridge.sendEvent("capture-requested");
+    bridge.sendEvent("tray-about");
+    spin();
+    EXPECT_EQ(seen, QStringList{"tray-about"});
+    bridge.listening();
+    EXPECT_EQ(seen, (QStringList{"tray-about", "capture-requested"}));
+    bridge.sendEvent("capture-requested");
+    spin();
+    EXPECT_EQ(seen, (QStringList{"tray-about", "capture-requested", "capture-requested"})) << "heard at once now";
+
+    bridge.pageLoading();
+    bridge.sendEvent("capture-requested");
+    spin();
+    EXPECT_EQ(seen.size(), 3) << "the new page does not listen yet";
+    bridge.listening();
+    EXPECT_EQ(seen.size(), 4);
+}
+
 TEST(ResultStore, ParkedResultsExpire) {
     ResultStore store(60s);
     auto now = ResultStore::Clock::now();

@@ -164,6 +164,7 @@ TEST(Dispatcher, TheProgramsOperationsThatMayWaitAreMarked) {
         {"SaveSettingsJSON", false},     {"SetAutostart", false},
         {"SetCaptureHotkey", true},      // the hotkey listener's answer
         {"ShowMainWindow", true},        // the GUI thread
+        {"TakeOpenedPictures", true},    // files the user named, maybe on a network share
         {"WriteSaveFile", true},         // a place the user chose, maybe a network share
     };
     platform::Desktop desktop = platform::nullDesktop();

@@ -9,7 +9,7 @@ import threading
 import time
 import unittest
 
-from harness import Desktop, wait_for
+from harness import QUIT_SOON, Desktop, wait_for
 
 OPEN_SETTINGS = "document.getElementById('settingsBtn').click()"
 BOX_READY = ("!document.getElementById('autostartRow').classList.contains('hidden')"
@@ -55,6 +55,10 @@ class AutostartSwitch(unittest.TestCase):
             with open(entry, encoding='utf-8') as f:
                 self.assertIn(f'Exec="{program}" -autostart\n', f.read())
 
+            # The entry starts the program as the session does at log-in, when no copy runs yet
+            # (a later start only hands over to the running copy).
+            page.evaluate(QUIT_SOON)
+            self.assertEqual(app.wait_exit(), 0)
             before = set(processes_of(program))
             # The program started inherits gio's output: a file, not a pipe someone waits on.
             log = os.path.join(desk.tmp, 'gio.log')
@@ -77,6 +81,8 @@ class AutostartSwitch(unittest.TestCase):
                 for pid in started:
                     os.kill(pid, 9)
 
+            app = desk.start_program()
+            page = app.page
             page.evaluate(OPEN_SETTINGS)
             wait_for(lambda: page.evaluate(BOX_READY), 10, 0.1, 'the autostart box')
             self.assertTrue(page.evaluate(BOX_CHECKED))

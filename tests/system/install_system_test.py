@@ -28,7 +28,7 @@ PACKAGE = 'quorvane'
 SETTINGS_KEY = 'quorvane.settings.v1'
 ICON_SIZES = (16, 20, 24, 32, 40, 48, 64, 72, 96, 128, 256)
 # Relative to the prefix: everything an installed copy consists of.
-INSTALLED = ['bin/quorvane', 'share/applications/quorvane.desktop',
+INSTALLED = ['bin/quorvane', 'share/applications/app.quorvane.Quorvane.desktop',
              'share/metainfo/app.quorvane.Quorvane.metainfo.xml', 'share/man/man1/quorvane.1.gz',
              *[f'share/icons/hicolor/{n}x{n}/apps/quorvane.png' for n in ICON_SIZES]]
 # Installing the package and making test users are serialised across worktrees that share this
@@ -126,9 +126,10 @@ class InstallTree(unittest.TestCase):
             self.assertEqual(files, sorted(INSTALLED))
             self.assertEqual(sorted(listed), sorted(f'{stage}/opt/qv/{p}' for p in INSTALLED))
             self.assertTrue(os.access(f'{stage}/opt/qv/bin/quorvane', os.X_OK))
-            with open(f'{stage}/opt/qv/share/applications/quorvane.desktop') as f:
+            with open(f'{stage}/opt/qv/share/applications/app.quorvane.Quorvane.desktop') as f:
                 entry = f.read()
-            self.assertIn('\nExec=quorvane\n', entry)
+            self.assertIn('\nExec=quorvane --open %F\n', entry)
+            self.assertIn('\n[Desktop Action capture]\nName=Снимок экрана\nExec=quorvane --capture\n', entry)
             self.assertIn('\nIcon=quorvane\n', entry)
 
             # An installed copy keeps its files in the user's folders even where it could write
@@ -211,7 +212,7 @@ class PageProcess(unittest.TestCase):
                 self.crash(app)
                 if crash < 3:
                     wait_for(lambda: self.fresh_page(app), 40, 0.5, f'the page loaded again after crash {crash + 1}')
-            app.wait_exit(30)  # the status stays 0, as for every failure the program reports
+            self.assertEqual(app.wait_exit(30), 1, 'a program that gave up ends with a failure')
             self.assertIn('the page cannot start: the page process crashed', app.stderr())
             self.assertIn('again after 3 reloads in a row', app.stderr())
 
@@ -359,7 +360,7 @@ class SandboxRefused(unittest.TestCase):
             status, seconds = run_where_namespaces_are_refused([exe], env, user, err)
             with open(err) as f:
                 said = f.read()
-            self.assertEqual(status, 0, said)
+            self.assertEqual(status, 1, said)
             self.assertLess(seconds, 20)
             self.assertIn("Error: the page cannot start: the web engine's sandbox needs user namespaces", said)
             self.assertIn('user.max_user_namespaces is 0', said)

@@ -92,10 +92,10 @@ class Quit(unittest.TestCase):
 
 
 class NoDisplay(unittest.TestCase):
-    def test_failing_to_run_reports_on_stderr_and_exits_0(self):
+    def test_failing_to_run_reports_on_stderr_and_exits_1(self):
         r = subprocess.run([f'{build_dir()}/quorvane'], env={'DISPLAY': ':9999', 'PATH': '/usr/bin:/bin'},
                            capture_output=True, text=True, timeout=30)
-        self.assertEqual(r.returncode, 0)
+        self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stderr, 'Error: run shell failed: no display: cannot connect to the X server :9999\n')
 
 

@@ -9,6 +9,9 @@ export interface PageActions {
   /** Keeps a capture image text in the history; returns at once, never fails. */
   addToHistory(picture: string): void;
   startCapture(): Promise<void>;
+  /** The first of the pictures at these addresses that decodes becomes the document, as
+   *  "Загрузить" does. */
+  openPictures(addresses: string[]): Promise<void>;
   /** A capture is in the editor and the window is back: the copy button draws the eye. */
   captureShown(): void;
   /** The tool a Ctrl+digit press names, or null. */
@@ -32,6 +35,7 @@ export const actions: PageActions = {
   copyToClipboard: noop,
   addToHistory: noop,
   startCapture: async () => {},
+  openPictures: async () => {},
   captureShown: noop,
   toolFromShortcut: () => null,
   selectTool: noop,

@@ -62,11 +62,21 @@ export interface AppApi {
   SetAutostart(enabled: boolean): Promise<null>;
   SetCaptureHotkey(hotkey: string): Promise<string>;
   ShowMainWindow(): Promise<null>;
+  /** The files a later start asked to open, each read (base64) or with why it was not. */
+  TakeOpenedPictures(): Promise<OpenedPicture[]>;
   /** Writes the picture to the file a ticket stands for; the path written. */
   WriteSaveFile(ticket: string, base64: string): Promise<string>;
 }
 
-export type HostEventName = 'tray-capture' | 'tray-about' | 'tray-quit';
+/** A file a later start of the program asked to open. */
+export interface OpenedPicture {
+  file: string;
+  /** The file's bytes as base64; empty when it could not be read. */
+  picture: string;
+  error: string;
+}
+
+export type HostEventName = 'tray-capture' | 'tray-about' | 'tray-quit' | 'capture-requested' | 'open-requested';
 
 /** Window and system requests the page sends to the desktop shell directly. */
 export interface HostShell {

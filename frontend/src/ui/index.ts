@@ -2,9 +2,11 @@
 import { actions } from '../base/actions';
 import { installChrome } from './chrome';
 import { installMotion } from './motion';
+import { installOutsideRequests } from './outsideRequests';
 import { routeKey } from './keyRouter';
 import { pageMouseRouterDeps, routeMouseDown } from './mouseRouter';
 import { setStatus, STATUS_READY } from '../base/status';
+import { pageStarted } from '../base/started';
 import { isTypingTarget } from './typing';
 import { installHotkeyField } from '../hotkey/field';
 import { normalizeHotkey } from '../hotkey/hotkey';
@@ -34,6 +36,7 @@ function installMouseRouter(): void {
 /** Sets up the shell's handlers and host-event subscriptions; runs before initPage. */
 export function installShell(): void {
   installChrome();
+  installOutsideRequests();
   installMotion();
   installSettingsDialog();
   installHotkeyField(() => settings.hotkey);
@@ -59,5 +62,6 @@ export async function initPage(): Promise<void> {
     void storeSettings();
   } finally {
     document.body.dataset.ready = 'true';
+    pageStarted();
   }
 }

@@ -1,4 +1,4 @@
-import { test, expect, openPage } from './page';
+import { test, expect, openPage, servePage, installHost, pageOrigin } from './page';
 import type { Page } from '@playwright/test';
 
 const READY = 'Готово. Захват — весь экран выбранного монитора (не окно приложения).';
@@ -153,4 +153,66 @@ test('the tray capture event runs the capture flow', async ({ page }) => {
   await emit(page, 'tray-capture');
   await expect(page.locator('#toast')).toHaveText('Мониторы не найдены');
   expect((await hostCalls(page)).map((c) => c.name)).toEqual(['ListMonitors']);
+});
+
+test('a capture asked for from outside waits for the start-up, then runs the capture flow', async ({ page }) => {
+  await servePage(page);
+  // The settings file answers only when the test lets it.
+  await installHost(page, {
+    shell: true,
+    ops: {
+      LoadSettingsJSON: '() => new Promise((r) => { window.__answerSettings = () => r(""); })',
+      ListMonitors: '() => []',
+    },
+  });
+  await page.goto(`${pageOrigin}/index.html`);
+  await expect.poll(async () => (await hostCalls(page)).map((c) => c.name)).toContain('LoadSettingsJSON');
+  await emit(page, 'capture-requested');
+  await page.waitForTimeout(300);
+  expect((await hostCalls(page)).map((c) => c.name)).not.toContain('ListMonitors');
+  await page.evaluate(() => (window as unknown as { __answerSettings(): void }).__answerSettings());
+  await expect(page.locator('#toast')).toHaveText('Мониторы не найдены');
+  expect((await hostCalls(page)).filter((c) => c.name === 'ListMonitors')).toHaveLength(1);
+});
+
+test.describe('files to open from outside', () => {
+  // TakeOpenedPictures double: a 30×20 JPEG made in the page (made when called, as the host
+  // reads files when asked), a text that is no picture, a file the host could not read.
+  const opened = (answer: string) => `async () => {
+    const c = document.createElement('canvas');
+    c.width = 30; c.height = 20;
+    c.getContext('2d').fillRect(0, 0, 30, 20);
+    const jpeg = c.toDataURL('image/jpeg').split(',')[1];
+    const entries = {
+      jpeg: { file: '/p/a.jpg', picture: jpeg, error: '' },
+      text: { file: '/p/notes.txt', picture: btoa('not a picture'), error: '' },
+      unread: { file: '/p/gone.png', picture: '', error: 'read picture failed: No such file or directory' },
+    };
+    const answer = ${answer};
+    if (typeof answer === 'string') throw answer;
+    return answer.map((k) => entries[k]);
+  }`;
+  const canvasSize = (page: Page) =>
+    page.evaluate(() => { const c = document.getElementById('canvas') as HTMLCanvasElement; return [c.width, c.height]; });
+
+  for (const c of [
+    { name: 'the first that decodes is opened, whatever its type', answer: '["unread", "text", "jpeg"]', toast: 'Файл загружен', size: [30, 20] },
+    { name: 'none readable fails like a picture that does not decode', answer: '["unread", "text"]', toast: 'Не удалось загрузить снимок', size: [0, 0] },
+    { name: 'a failing host call says why', answer: '"TakeOpenedPictures failed: broken"', toast: 'Не удалось открыть: TakeOpenedPictures failed: broken', size: [0, 0] },
+  ]) {
+    test(c.name, async ({ page }) => {
+      await openPage(page, { shell: true, ops: { TakeOpenedPictures: opened(c.answer) } });
+      await emit(page, 'open-requested');
+      await expect(page.locator('#toast')).toHaveText(c.toast);
+      expect(await canvasSize(page)).toEqual(c.size);
+    });
+  }
+
+  test('an event whose files an earlier one took does nothing', async ({ page }) => {
+    await openPage(page, { shell: true, ops: { TakeOpenedPictures: '() => []' } });
+    await emit(page, 'open-requested');
+    await expect.poll(async () => (await hostCalls(page)).map((c) => c.name)).toContain('TakeOpenedPictures');
+    await page.waitForTimeout(200);
+    await expect(page.locator('#toast')).toHaveText('');
+  });
 });
