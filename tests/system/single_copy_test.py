@@ -9,6 +9,7 @@ import unittest
 
 from capture_support import paint_root
 from harness import Desktop, wait_for
+from hotkey_tray_desktop import TrayHost, captures, count_capture_events
 
 BUS_NAME = 'app.quorvane.Quorvane'
 OBJECT = '/app/quorvane/Quorvane'
@@ -52,12 +53,20 @@ def write_png(path, width, height):
 class OneCopy(unittest.TestCase):
     def test_a_later_start_shows_the_running_copy_and_ends(self):
         with Desktop() as desk:
+            tray = TrayHost(desk)
             app = running_copy(desk)
+            wait_for(tray.registered, 20, what='the tray item')
             app.page.settle('App.HideToTray()')
             wait_for(lambda: not app.viewable(), 10, what='the window hidden')
             self.assertEqual(later_start(desk), (0, '', ''))
             wait_for(app.viewable, 10, what='the running copy\'s window shown again')
             self.assertEqual(copies(desk), [app.proc.pid])
+            self.assertEqual(len(tray.registered()), 1, 'one tray item')
+            # One grab of the capture key: one press, one capture.
+            count_capture_events(app.page)
+            desk.xdotool('key', 'ctrl+shift+s')
+            wait_for(lambda: captures(app.page) >= 1, 10, 0.05, 'the capture key')
+            self.assertEqual(captures(app.page), 1)
 
     def test_ten_starts_at_once_leave_one_copy(self):
         with Desktop() as desk:
