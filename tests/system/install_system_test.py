@@ -293,6 +293,27 @@ class InstalledForAUser(unittest.TestCase):
                 self.assertEqual(page.evaluate("localStorage.getItem('quorvane.test.marker')"), 'kept')
                 listed = page.settle('App.ListHistoryShots()')
                 self.assertEqual([s['file'] for s in listed[1]], [shot[1]])
+
+                # The user's later starts reach the running copy, and the window-less ones work.
+                picture = os.path.join(user.pw_dir, 'снимок.png')
+                with open(picture, 'wb') as f:
+                    f.write(small_png())
+                os.chown(picture, user.pw_uid, user.pw_gid)
+
+                def later(*args):
+                    return subprocess.run(desk.as_user([exe, *args]), env=desk.env, cwd=user.pw_dir,
+                                          capture_output=True, timeout=60)
+                self.assertEqual(later('--version').stdout, b'Quorvane 1.0.1\n')
+                self.assertEqual(later('--open', 'снимок.png').returncode, 0)
+                wait_for(lambda: page.evaluate("document.getElementById('toast').textContent") == 'Файл загружен',
+                         20, 0.1, 'the picture opened in the running copy')
+                self.assertEqual(later('--capture').returncode, 0)
+                wait_for(lambda: page.evaluate(
+                    "!document.getElementById('captureModeModal').classList.contains('hidden')"), 20, 0.1,
+                    'the mode chooser of the running copy')
+                shot_out = later('--screenshot', '-')
+                self.assertEqual((shot_out.returncode, shot_out.stdout[:8]), (0, b'\x89PNG\r\n\x1a\n'))
+                self.assertEqual(again.proc.poll(), None, 'the running copy still runs')
                 page.evaluate(QUIT_SOON)
                 self.assertEqual(again.wait_exit(), 0)
             self.assertEqual(listing(folders), before, 'the program wrote into the installation')
