@@ -103,6 +103,9 @@ int main(int argc, char** argv) {
         if (running) running->outsideRequest(r);
     });
     if (claimed.ok() && !claimed.value()) {
+        // The session starting the program at log-in, with a copy already running, asks nothing
+        // of it: the window stays where the user left it.
+        if (request.autostart && request.kind == CommandLine::Kind::Start) return 0;
         if (Status handed = link->forward(asked); !handed.ok())
             return reportFailure(Error::wrap(QStringLiteral("hand over to the running copy failed"), handed.error()));
         return 0;

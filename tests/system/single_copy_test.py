@@ -5,6 +5,7 @@ import os
 import signal
 import subprocess
 import tempfile
+import time
 import unittest
 
 from capture_support import paint_root
@@ -58,6 +59,10 @@ class OneCopy(unittest.TestCase):
             wait_for(tray.registered, 20, what='the tray item')
             app.page.settle('App.HideToTray()')
             wait_for(lambda: not app.viewable(), 10, what='the window hidden')
+            # The session's own start at log-in leaves the window where it is.
+            self.assertEqual(later_start(desk, '-autostart'), (0, '', ''))
+            time.sleep(1)  # a show would have come by now
+            self.assertFalse(app.viewable())
             self.assertEqual(later_start(desk), (0, '', ''))
             wait_for(app.viewable, 10, what='the running copy\'s window shown again')
             self.assertEqual(copies(desk), [app.proc.pid])
