@@ -3,6 +3,7 @@
 #include "capture/capture.h"
 #include "platform/display.h"
 #include "platform/pending_file.h"
+#include "platform/regular_file.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -28,18 +29,9 @@ QString displayCount(qsizetype n) {
 Status writeInPlace(const QByteArray& path, const QByteArray& bytes) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return systemError(errno);
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            const int code = errno;
-            ::close(fd);
-            return systemError(code);
-        }
-        data += written;
-        left -= written;
+    if (Status written = platform::writeAll(fd, bytes); !written.ok()) {
+        ::close(fd);
+        return written;
     }
     if (::close(fd) != 0) return systemError(errno);
     return {};

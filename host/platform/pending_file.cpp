@@ -1,5 +1,7 @@
 #include "platform/pending_file.h"
 
+#include "platform/regular_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -24,21 +26,6 @@ int moveIfFree(const QByteArray& from, const QByteArray& to) {
     if (::link(from.constData(), to.constData()) != 0) return errno;
     ::unlink(from.constData());
     return 0;
-}
-
-Status writeAll(int fd, const QByteArray& bytes) {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return systemError(errno);
-        }
-        data += written;
-        left -= written;
-    }
-    return {};
 }
 
 constexpr char kPendingPrefix[] = ".pending-";

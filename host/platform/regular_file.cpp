@@ -33,6 +33,21 @@ Result<QByteArray> readAtMost(int fd, qint64 sizeHint, qint64 maxBytes) {
 
 }  // namespace
 
+Status writeAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return systemError(errno);
+        }
+        data += written;
+        left -= written;
+    }
+    return {};
+}
+
 Descriptor::~Descriptor() {
     if (fd >= 0) ::close(fd);
 }

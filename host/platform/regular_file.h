@@ -20,6 +20,10 @@ Status regularFile(int fd, qint64* size);
 /// grow); other failures are the system's text.
 Result<std::optional<QByteArray>> readRegularFile(const QString& path, qint64 maxBytes);
 
+/// Writes all of `bytes` to `fd`, going on after an interrupted or short write; the error is
+/// the system's text.
+Status writeAll(int fd, const QByteArray& bytes);
+
 /// Closes a descriptor when it goes out of scope.
 struct Descriptor {
     int fd;

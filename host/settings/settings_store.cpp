@@ -81,12 +81,7 @@ Status writeInPlace(const QByteArray& path, const QByteArray& bytes) {
     const platform::Descriptor closer{fd};
     if (Status regular = platform::regularFile(fd, nullptr); !regular.ok()) return regular;
     if (::ftruncate(fd, 0) != 0) return systemError(errno);
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return systemError(errno);
-        done += n;
-    }
+    if (Status written = platform::writeAll(fd, bytes); !written.ok()) return written;
     if (::fdatasync(fd) != 0) return systemError(errno);
     return {};
 }
