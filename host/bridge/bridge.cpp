@@ -42,29 +42,23 @@ QJsonObject Bridge::grantUpload(double size, bool text) {
         return fail(QStringLiteral("bridge: bad upload size"));
     if (size > double(kMaxUploadBytes))
         return fail(QStringLiteral("bridge: argument too large (%1 bytes, at most %2)").arg(size, 0, 'f', 0).arg(kMaxUploadBytes));
-    const QString base = uploadBase();
-    if (base.isEmpty()) return fail(QStringLiteral("bridge: the upload endpoint could not listen"));
+    if (uploadPort() == 0) return fail(QStringLiteral("bridge: the upload endpoint could not listen"));
     const std::optional<QString> token = uploads_.grant(qint64(size), text ? UploadKind::Text : UploadKind::Binary);
     if (!token) return fail(QStringLiteral("bridge: too many arguments on their way"));
     uploadServer_->slotsChanged();
-    return {{"address", base + *token}, {"token", *token}};
+    return {{"address", uploadServer_->baseAddress() + *token}, {"token", *token}};
 }
 
-QString Bridge::uploadBase() {
+quint16 Bridge::uploadPort() {
     if (!uploadServer_) {
         UploadRules rules;
         rules.origin = pageOrigin_;
         rules.maxBodyBytes = kMaxUploadBytes;
         uploadServer_ = new UploadServer(uploads_, std::move(rules), this);
     }
-    const QString base = uploadServer_->baseAddress();
-    listeningPort_.store(base.isEmpty() ? 0 : quint16(QUrl(base).port(0)));
-    return base;
-}
-
-quint16 Bridge::uploadPort() {
-    uploadBase();
-    return listeningPort_.load();
+    const quint16 port = uploadServer_->listen();
+    listeningPort_.store(port);
+    return port;
 }
 
 Result<CallArgs> resolveUploads(const QJsonArray& args, UploadSlots& uploads) {

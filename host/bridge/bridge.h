@@ -140,8 +140,6 @@ private:
     UploadServer* uploadServer_ = nullptr;  // made on the first use
     std::atomic<quint16> listeningPort_{0};
 
-    // The endpoint's address up to the token, listening from now on; empty if it cannot.
-    QString uploadBase();
 };
 
 // The call's arguments with every out-of-band placeholder replaced by what arrived for it.

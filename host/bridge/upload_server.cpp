@@ -26,7 +26,7 @@ UploadServer::UploadServer(UploadSlots& uploads, UploadRules rules, QObject* par
 // rules and the slots they use are still here.
 UploadServer::~UploadServer() { delete server_; }
 
-QString UploadServer::baseAddress() {
+quint16 UploadServer::listen() {
     if (!server_) {
         auto* server = new QWebSocketServer(QString(), QWebSocketServer::NonSecureMode, this);
         server->setHandshakeTimeout(kHandshakeTimeoutMs);
@@ -38,14 +38,18 @@ QString UploadServer::baseAddress() {
                 });
         if (!server->listen(QHostAddress::LocalHost, 0)) {
             delete server;
-            return {};
+            return 0;
         }
         connect(server, &QWebSocketServer::newConnection, this, &UploadServer::accept);
         server_ = server;
     }
-    return QStringLiteral("ws://127.0.0.1:%1%2")
-        .arg(server_->serverPort())
-        .arg(QString::fromLatin1(rules_.pathPrefix));
+    return server_->serverPort();
+}
+
+QString UploadServer::baseAddress() {
+    const quint16 port = listen();
+    if (port == 0) return {};
+    return QStringLiteral("ws://127.0.0.1:%1%2").arg(port).arg(QString::fromLatin1(rules_.pathPrefix));
 }
 
 void UploadServer::slotsChanged() {

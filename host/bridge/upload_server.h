@@ -48,6 +48,8 @@ public:
     UploadServer(UploadSlots& uploads, UploadRules rules, QObject* parent = nullptr);
     ~UploadServer() override;
 
+    // The port it listens on from now on; 0 if it cannot listen.
+    quint16 listen();
     // "ws://127.0.0.1:<port><prefix>", listening from now on; empty if it cannot listen.
     QString baseAddress();
     // Keeps the slot expiry running while slots are open (and only then).
