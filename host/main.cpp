@@ -14,6 +14,7 @@
 #include "platform/heap.h"
 #include "platform/instance_link.h"
 #include "platform/sandbox.h"
+#include "platform/session.h"
 #include "shell/page_scheme.h"
 #include "shell/scene_backend.h"
 #include "shell/web_shell.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
     const CommandLine request = parseCommandLine(argumentsOf(argc, argv), QDir::currentPath());
     if (const std::optional<int> status = answerWithoutWindow(request)) return *status;
 
+    // The session (X11 or Wayland) decides Qt's platform and every desktop piece below.
+    platform::prepareQtPlatform();
     if (Status display = platform::checkDisplay(); !display.ok())
         return reportFailure(Error::wrap(QStringLiteral("run shell failed"), display.error()));
 

@@ -30,7 +30,7 @@ public:
     virtual bool owns() = 0;
 };
 
-/// The desktop's clipboard (Qt here), written through `gui`, which must outlive it.
+/// The running session's clipboard, written through `gui`, which must outlive it.
 std::unique_ptr<Clipboard> makeClipboard(const GuiPort& gui);
 
 }  // namespace quorvane::platform

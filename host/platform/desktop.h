@@ -26,7 +26,8 @@ struct Desktop {
     std::unique_ptr<Clipboard> clipboard;
 };
 
-/// The running desktop (X11, D-Bus, Qt). The GUI pieces need the QApplication to exist.
+/// The running session's desktop (X11 or Wayland, with D-Bus and Qt). The GUI pieces need the
+/// QApplication to exist.
 Desktop makeDesktop();
 
 /// A desktop with nothing in it: no displays, no windows, hotkeys that register nothing, no

@@ -42,7 +42,7 @@ public:
                                                     std::function<void()> onPress) = 0;
 };
 
-/// The facility of the running desktop (X11 here).
+/// The facility of the running session (X11 or Wayland).
 std::unique_ptr<GlobalHotkeys> makeGlobalHotkeys();
 
 }  // namespace quorvane::platform

@@ -62,7 +62,7 @@ enum class CaptureUse {
     Once,
 };
 
-/// The facility of the running desktop (X11 here).
+/// The facility of the running session (X11 or Wayland).
 std::unique_ptr<ScreenSource> makeScreenSource(CaptureUse use = CaptureUse::Repeated);
 
 }  // namespace quorvane::platform

@@ -54,8 +54,8 @@ public:
     virtual ActiveWindowFrame activeWindowFrame() = 0;
 };
 
-/// The desktop's window system (Qt on X11 here). Window work goes through `gui`, which must
-/// outlive it.
+/// The running session's window system (Qt on X11 or Wayland). Window work goes through
+/// `gui`, which must outlive it.
 std::unique_ptr<WindowSystem> makeWindowSystem(const GuiPort& gui);
 
 }  // namespace quorvane::platform

@@ -1,4 +1,4 @@
-#include "platform/clipboard.h"
+#include "platform/qt/qt_clipboard.h"
 #include "platform/gui_port.h"
 
 #include <QClipboard>
@@ -42,6 +42,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Clipboard> makeClipboard(const GuiPort& gui) { return std::make_unique<QtClipboard>(gui); }
+std::unique_ptr<Clipboard> makeQtClipboard(const GuiPort& gui) { return std::make_unique<QtClipboard>(gui); }
 
 }  // namespace quorvane::platform

@@ -1,15 +1,15 @@
-// The running desktop: X11 for screens, windows and the key grab; Qt and D-Bus for the tray,
-// the dialog and the clipboard; the XDG rules for folders.
-#include "platform/desktop.h"
+// An X11 session: X11 for screens, windows and the key grab; Qt and D-Bus for the tray, the
+// dialog and the clipboard; the XDG rules for folders.
+#include "platform/x11/x11_desktop.h"
 
-namespace quorvane::platform {
+namespace quorvane::platform::x11 {
 
 Desktop makeDesktop() {
     Desktop d;
     d.gui = std::make_unique<GuiPort>();
-    d.screen = makeScreenSource();
-    d.windows = makeWindowSystem(*d.gui);
-    d.hotkeys = makeGlobalHotkeys();
+    d.screen = x11::makeScreenSource(CaptureUse::Repeated);
+    d.windows = x11::makeWindowSystem(*d.gui);
+    d.hotkeys = x11::makeGlobalHotkeys();
     d.trayHost = makeTrayHostWatch();
     d.paths = makePaths();
     d.saveDialog = makeSaveDialog(*d.gui);
@@ -17,4 +17,4 @@ Desktop makeDesktop() {
     return d;
 }
 
-}  // namespace quorvane::platform
+}  // namespace quorvane::platform::x11

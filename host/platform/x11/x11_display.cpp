@@ -1,14 +1,14 @@
-#include "platform/display.h"
+#include "platform/x11/x11_desktop.h"
 
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
 
-namespace quorvane::platform {
+namespace quorvane::platform::x11 {
 
 Status checkDisplay() {
-    // Another platform plugin chosen explicitly (offscreen, wayland) checks for itself.
+    // Another platform plugin chosen explicitly (offscreen) checks for itself.
     const char* qpa = std::getenv("QT_QPA_PLATFORM");
     if (qpa && *qpa && std::strncmp(qpa, "xcb", 3) != 0) return {};
 
@@ -22,4 +22,4 @@ Status checkDisplay() {
                        QStringLiteral("cannot connect to the X server ") + display);
 }
 
-}  // namespace quorvane::platform
+}  // namespace quorvane::platform::x11

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/global_hotkey.h"
+#include "platform/x11/x11_desktop.h"
 #include "platform/x11/xcb_connection.h"
 
 namespace quorvane::platform {
@@ -205,8 +206,9 @@ public:
 };
 
 }  // namespace
-}  // namespace x11
 
-std::unique_ptr<GlobalHotkeys> makeGlobalHotkeys() { return std::make_unique<x11::X11GlobalHotkeys>(); }
+std::unique_ptr<GlobalHotkeys> makeGlobalHotkeys() { return std::make_unique<X11GlobalHotkeys>(); }
+
+}  // namespace x11
 
 }  // namespace quorvane::platform

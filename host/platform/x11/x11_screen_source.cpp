@@ -10,6 +10,7 @@
 #include "platform/screen_source.h"
 #include "platform/x11/monitor_layout.h"
 #include "platform/x11/screen_grab.h"
+#include "platform/x11/x11_desktop.h"
 #include "platform/x11/xcb_connection.h"
 
 namespace quorvane::platform {
@@ -117,8 +118,9 @@ private:
 };
 
 }  // namespace
-}  // namespace x11
 
-std::unique_ptr<ScreenSource> makeScreenSource(CaptureUse use) { return std::make_unique<x11::X11ScreenSource>(use); }
+std::unique_ptr<ScreenSource> makeScreenSource(CaptureUse use) { return std::make_unique<X11ScreenSource>(use); }
+
+}  // namespace x11
 
 }  // namespace quorvane::platform

@@ -14,6 +14,7 @@
 
 #include "platform/window_system.h"
 #include "platform/x11/window_geometry.h"
+#include "platform/x11/x11_desktop.h"
 #include "platform/x11/xcb_connection.h"
 
 namespace quorvane::platform {
@@ -221,10 +222,9 @@ private:
 };
 
 }  // namespace
-}  // namespace x11
 
-std::unique_ptr<WindowSystem> makeWindowSystem(const GuiPort& gui) {
-    return std::make_unique<x11::X11WindowSystem>(gui);
-}
+std::unique_ptr<WindowSystem> makeWindowSystem(const GuiPort& gui) { return std::make_unique<X11WindowSystem>(gui); }
+
+}  // namespace x11
 
 }  // namespace quorvane::platform

@@ -1,0 +1,17 @@
+// Placeholders while the Wayland pieces are written.
+#include "platform/qt/qt_clipboard.h"
+#include "platform/wayland/wayland_desktop.h"
+#include "platform/x11/x11_desktop.h"
+
+namespace quorvane::platform::wayland {
+namespace {
+class NoScreen final : public ScreenSource {
+public:
+    std::vector<ScreenRect> displays() override { return {}; }
+    CaptureResult captureRect(const ScreenRect&) override { return {{}, "not yet"}; }
+};
+}  // namespace
+std::unique_ptr<ScreenSource> makeScreenSource(CaptureUse) { return std::make_unique<NoScreen>(); }
+std::unique_ptr<WindowSystem> makeWindowSystem(const GuiPort& gui) { return x11::makeWindowSystem(gui); }
+std::unique_ptr<Clipboard> makeClipboard(const GuiPort& gui) { return makeQtClipboard(gui); }
+}  // namespace quorvane::platform::wayland
