@@ -5,13 +5,8 @@
 
 namespace quorvane::platform::wayland {
 namespace {
-class NoScreen final : public ScreenSource {
-public:
-    std::vector<ScreenRect> displays() override { return {}; }
-    CaptureResult captureRect(const ScreenRect&) override { return {{}, "not yet"}; }
-};
 }  // namespace
-std::unique_ptr<ScreenSource> makeScreenSource(CaptureUse) { return std::make_unique<NoScreen>(); }
+
 std::unique_ptr<WindowSystem> makeWindowSystem(const GuiPort& gui) { return x11::makeWindowSystem(gui); }
 std::unique_ptr<Clipboard> makeClipboard(const GuiPort& gui) { return makeQtClipboard(gui); }
 }  // namespace quorvane::platform::wayland
