@@ -30,7 +30,9 @@ void Capture::waitWindowsHidden() {
             std::this_thread::sleep_for(8ms);
             continue;
         }
-        // Gone from the server's view; give the desktop time to repaint what they covered.
+        // Gone from the server's view (a compositor has handled the hide: captures copy a
+        // frame it composes after that); give the desktop time to repaint what they covered.
+        windows_.awaitServer();
         std::this_thread::sleep_for(110ms);
         std::this_thread::sleep_for(20ms);
         return;

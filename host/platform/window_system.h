@@ -52,6 +52,10 @@ public:
     virtual void restorePlacement(WindowHandle window, const WindowPlacement& placement) = 0;
     /// The desktop's active window and its frame.
     virtual ActiveWindowFrame activeWindowFrame() = 0;
+    /// Returns once the display server has carried out every window request made so far: a
+    /// Wayland compositor has taken a hidden window off its scene. Nothing to wait for on X11,
+    /// whose server reports a window unmapped only once it is.
+    virtual void awaitServer() {}
 };
 
 /// The running session's window system (Qt on X11 or Wayland). Window work goes through

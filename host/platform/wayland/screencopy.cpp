@@ -1,12 +1,9 @@
 #include "platform/wayland/screencopy.h"
 
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <cerrno>
-#include <chrono>
 
 #include "wlr-screencopy-unstable-v1-client.h"
 
@@ -87,37 +84,6 @@ bool settled(const std::vector<std::unique_ptr<Copy>>& copies) {
     return true;
 }
 
-/// Handles the compositor's events until every copy has settled, or the time runs out.
-std::string dispatchUntilSettled(wl_display* display, const std::vector<std::unique_ptr<Copy>>& copies, int timeoutMs) {
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!settled(copies)) {
-        if (wl_display_dispatch_pending(display) < 0) return "the connection to the Wayland compositor broke";
-        if (settled(copies)) break;
-        while (wl_display_prepare_read(display) != 0)
-            if (wl_display_dispatch_pending(display) < 0) return "the connection to the Wayland compositor broke";
-        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(display);
-            return "the connection to the Wayland compositor broke";
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            wl_display_cancel_read(display);
-            return "the compositor sent no frame within " + std::to_string(timeoutMs) + " ms";
-        }
-        pollfd fd{wl_display_get_fd(display), POLLIN, 0};
-        const int ready = ::poll(&fd, 1, static_cast<int>(left));
-        if (ready <= 0) {
-            wl_display_cancel_read(display);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready < 0) return "waiting for the compositor failed";
-            continue;  // the deadline is checked above
-        }
-        if (wl_display_read_events(display) < 0) return "the connection to the Wayland compositor broke";
-    }
-    return {};
-}
-
 }  // namespace
 
 ShmBuffer::ShmBuffer(WaylandConnection& connection, std::uint32_t format, int width, int height, int stride)
@@ -159,7 +125,7 @@ std::string copyOutputs(WaylandConnection& connection, const std::vector<const W
         zwlr_screencopy_frame_v1_add_listener(c->frame, &kFrameListener, c.get());
         copies.push_back(std::move(c));
     }
-    std::string error = dispatchUntilSettled(connection.display(), copies, timeoutMs);
+    std::string error = dispatchUntil(connection.display(), nullptr, [&] { return settled(copies); }, timeoutMs);
     for (const auto& c : copies) {
         if (error.empty() && c->state == Copy::State::Failed)
             error = "output " + c->output->geometry.name + ": " + c->error;

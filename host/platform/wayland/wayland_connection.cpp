@@ -2,8 +2,11 @@
 
 #include <wayland-client.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "wlr-data-control-unstable-v1-client.h"
@@ -157,6 +160,37 @@ void WaylandConnection::watchLogical(Output& o) {
     if (o.xdgOutput) return;
     o.xdgOutput = zxdg_output_manager_v1_get_xdg_output(xdgOutputs_, o.output);
     zxdg_output_v1_add_listener(o.xdgOutput, &kXdgOutputListener, &o);
+}
+
+std::string dispatchUntil(wl_display* display, wl_event_queue* queue, const std::function<bool()>& done, int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const std::string broke = "the connection to the Wayland compositor broke";
+    const auto pending = [&] { return queue ? wl_display_dispatch_queue_pending(display, queue) : wl_display_dispatch_pending(display); };
+    const auto prepare = [&] { return queue ? wl_display_prepare_read_queue(display, queue) : wl_display_prepare_read(display); };
+    for (;;) {
+        if (pending() < 0) return broke;
+        if (done()) return {};
+        while (prepare() != 0)
+            if (pending() < 0) return broke;
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            return broke;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            wl_display_cancel_read(display);
+            return "the compositor did not answer within " + std::to_string(timeoutMs) + " ms";
+        }
+        pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+        const int ready = ::poll(&fd, 1, static_cast<int>(left));
+        if (ready <= 0) {
+            wl_display_cancel_read(display);
+            if (ready < 0 && errno != EINTR) return "waiting for the compositor failed";
+            continue;
+        }
+        if (wl_display_read_events(display) < 0) return broke;
+    }
 }
 
 std::vector<OutputGeometry> geometriesOf(const std::vector<const Output*>& outputs) {

@@ -3,6 +3,7 @@
 // geometry, and the globals the screen copy and the clipboard use. One thread at a time uses a
 // connection; each user makes or borrows its own.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "platform/wayland/output_layout.h"
 
 struct wl_display;
+struct wl_event_queue;
 struct wl_registry;
 struct wl_output;
 struct wl_shm;
@@ -77,6 +79,12 @@ private:
     zwlr_data_control_manager_v1* dataControl_ = nullptr;
     std::vector<std::unique_ptr<Output>> outputs_;
 };
+
+/// Handles events of `queue` (the display's default queue when null) until `done` says so, the
+/// connection breaks or `timeoutMs` has passed; empty when done, else what went wrong. Safe
+/// beside another thread reading the same display (Qt's), as libwayland's reading protocol is
+/// followed.
+std::string dispatchUntil(wl_display* display, wl_event_queue* queue, const std::function<bool()>& done, int timeoutMs);
 
 /// The outputs' geometries, in the connection's order.
 std::vector<OutputGeometry> geometriesOf(const std::vector<const WaylandConnection::Output*>& outputs);

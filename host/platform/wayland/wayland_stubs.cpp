@@ -7,6 +7,5 @@ namespace quorvane::platform::wayland {
 namespace {
 }  // namespace
 
-std::unique_ptr<WindowSystem> makeWindowSystem(const GuiPort& gui) { return x11::makeWindowSystem(gui); }
 std::unique_ptr<Clipboard> makeClipboard(const GuiPort& gui) { return makeQtClipboard(gui); }
 }  // namespace quorvane::platform::wayland

@@ -1,0 +1,203 @@
+// The program's windows in a Wayland session. Qt owns them and knows whether the compositor
+// shows them (a window is exposed once the compositor has configured it and taken a frame).
+// No client may place itself or read other windows' places, so region mode makes the window
+// full screen on the chosen output instead of moving it there, and there is no active window.
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVariant>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
+#include <wayland-client.h>
+
+#include "platform/wayland/output_layout.h"
+#include "platform/wayland/wayland_connection.h"
+#include "platform/wayland/wayland_desktop.h"
+#include "platform/window_system.h"
+
+namespace quorvane::platform::wayland {
+namespace {
+
+QWindow* findWindow(WindowHandle handle) {
+    for (QWindow* w : QGuiApplication::topLevelWindows())
+        if (w->handle() && w->winId() == handle) return w;
+    return nullptr;
+}
+
+QWidget* widgetOf(QWindow* window) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window) return w;
+    return nullptr;
+}
+
+/// The output that stands at `rect` of the combined picture, as Qt's screen: matched by the
+/// output's logical rectangle, which is Qt's screen geometry, else by its name.
+QScreen* screenAt(const ScreenRect& rect) {
+    WaylandConnection connection;
+    const std::vector<const WaylandConnection::Output*> outputs = connection.outputs();
+    const std::vector<ScreenRect> placed = physicalLayout(geometriesOf(outputs));
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (!(placed[i] == rect)) continue;
+        const OutputGeometry& g = outputs[i]->geometry;
+        const QRect logical(g.logicalX, g.logicalY, g.logicalWidth, g.logicalHeight);
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->geometry() == logical) return s;
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->name() == QString::fromStdString(g.name)) return s;
+    }
+    return nullptr;
+}
+
+/// Qt's own connection to the compositor.
+wl_display* qtDisplay() {
+    QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+    return native ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display")) : nullptr;
+}
+
+/// The widget properties that hold the minimum size while region mode lifts it, and the output
+/// the window was on before.
+constexpr const char* kSavedMinimum = "quorvaneMinimumBeforeCover";
+constexpr const char* kSavedScreen = "quorvaneScreenBeforeCover";
+
+class WaylandWindowSystem final : public WindowSystem {
+public:
+    explicit WaylandWindowSystem(const GuiPort& gui) : gui_(gui) {}
+
+    std::vector<WindowHandle> processWindows() override {
+        std::vector<WindowHandle> out;
+        gui_.run([&] {
+            for (QWindow* w : QGuiApplication::topLevelWindows())
+                if (w->handle()) out.push_back(w->winId());
+        });
+        return out;
+    }
+
+    bool windowOnScreen(WindowHandle handle) override {
+        bool on = false;
+        gui_.run([&] {
+            QWindow* w = findWindow(handle);
+            on = w && w->isVisible() && w->isExposed() && !(w->windowStates() & Qt::WindowMinimized);
+        });
+        return on;
+    }
+
+    // Wayland has no showing without the focus: the compositor decides.
+    void showWithoutActivating(WindowHandle handle) override {
+        gui_.run([&] {
+            QWindow* w = findWindow(handle);
+            if (!w) return;
+            if (QWidget* widget = widgetOf(w)) {
+                if (widget->isMinimized()) widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
+                widget->show();
+            } else {
+                w->show();
+            }
+        });
+    }
+
+    std::optional<WindowPlacement> placement(WindowHandle handle) override {
+        std::optional<WindowPlacement> out;
+        gui_.run([&] {
+            QWindow* w = findWindow(handle);
+            QWidget* widget = w ? widgetOf(w) : nullptr;
+            if (!widget) return;
+            // Only the size and the states mean anything: a client never learns its position.
+            const QRect normal = widget->normalGeometry().isValid() ? widget->normalGeometry() : widget->geometry();
+            WindowPlacement p;
+            p.normal = {normal.x(), normal.y(), normal.x() + normal.width(), normal.y() + normal.height()};
+            p.maximised = widget->isMaximized();
+            p.minimised = widget->isMinimized();
+            p.fullScreen = widget->isFullScreen();
+            out = p;
+        });
+        return out;
+    }
+
+    void coverAsTopmost(WindowHandle handle, const ScreenRect& rect) override {
+        QScreen* screen = nullptr;
+        gui_.run([&] { screen = screenAt(rect); });
+        gui_.run([&] {
+            QWindow* w = findWindow(handle);
+            QWidget* widget = w ? widgetOf(w) : nullptr;
+            if (!widget) return;
+            QScreen* target = screen ? screen : widget->screen();
+            const QRect geometry = target->geometry();
+            if (!widget->property(kSavedMinimum).isValid()) {
+                widget->setProperty(kSavedMinimum, widget->minimumSize());
+                widget->setProperty(kSavedScreen, QVariant::fromValue(widget->screen()->name()));
+            }
+            widget->setMinimumSize(widget->minimumSize().boundedTo(geometry.size()));
+            // A shown window asks to be full screen on the output it is on; to reach another
+            // one it is shown afresh there, its geometry set while it is hidden.
+            if (widget->isVisible() && widget->screen() != target) widget->hide();
+            if (!widget->isVisible()) widget->setGeometry(geometry);
+            widget->showFullScreen();
+            widget->raise();
+            widget->activateWindow();
+        });
+    }
+
+    void restorePlacement(WindowHandle handle, const WindowPlacement& p) override {
+        gui_.run([&] {
+            QWindow* w = findWindow(handle);
+            QWidget* widget = w ? widgetOf(w) : nullptr;
+            if (!widget) return;
+            if (const QVariant minimum = widget->property(kSavedMinimum); minimum.isValid()) {
+                widget->setMinimumSize(minimum.toSize());
+                widget->setProperty(kSavedMinimum, QVariant());
+            }
+            // Back to the output it came from: shown afresh there, as it reached the other one.
+            const QString from = widget->property(kSavedScreen).toString();
+            widget->setProperty(kSavedScreen, QVariant());
+            for (QScreen* s : QGuiApplication::screens()) {
+                if (s->name() != from || s == widget->screen() || !widget->isVisible()) continue;
+                widget->hide();
+                w->setWindowStates(Qt::WindowNoState);
+                widget->setGeometry(QRect(s->geometry().topLeft(), QSize(p.normal.width(), p.normal.height())));
+                widget->show();
+                break;
+            }
+            Qt::WindowStates state = Qt::WindowNoState;
+            if (p.maximised) state |= Qt::WindowMaximized;
+            if (p.fullScreen) state |= Qt::WindowFullScreen;
+            if (p.minimised) state |= Qt::WindowMinimized;
+            // The widget's idea of its state can lag behind the window's after the compositor's
+            // first configure of a window shown afresh; the window's is the one sent on.
+            widget->setWindowState(state);
+            w->setWindowStates(state);
+            if (state == Qt::WindowNoState) widget->resize(p.normal.width(), p.normal.height());
+        });
+    }
+
+    ActiveWindowFrame activeWindowFrame() override { return {}; }
+
+    void awaitServer() override {
+        wl_display* display = qtDisplay();
+        if (!display) return;
+        // A sync of our own on Qt's connection, answered once the compositor has handled every
+        // request Qt sent before it (the hidden window's unmapping among them). Its own queue
+        // keeps Qt's events for Qt's thread.
+        wl_event_queue* queue = wl_display_create_queue(display);
+        auto* wrapped = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapped), queue);
+        wl_callback* callback = wl_display_sync(wrapped);
+        bool answered = false;
+        static const wl_callback_listener listener{
+            [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
+        wl_callback_add_listener(callback, &listener, &answered);
+        (void)dispatchUntil(display, queue, [&] { return answered; }, 1000);
+        wl_callback_destroy(callback);
+        wl_proxy_wrapper_destroy(wrapped);
+        wl_event_queue_destroy(queue);
+    }
+
+private:
+    const GuiPort& gui_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowSystem> makeWindowSystem(const GuiPort& gui) { return std::make_unique<WaylandWindowSystem>(gui); }
+
+}  // namespace quorvane::platform::wayland
