@@ -1,0 +1,75 @@
+// The clipboard of a Wayland session: the compositor's data control where it offers it; else
+// Qt's, which the compositor takes only from the window holding the keyboard focus (it checks
+// the serial of an input event there), confirmed by the compositor sending the new selection
+// back to that window. Qt alone would report a refused copy as made.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QObject>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/qt/qt_clipboard.h"
+#include "platform/wayland/data_control_clipboard.h"
+#include "platform/wayland/wayland_connection.h"
+#include "platform/wayland/wayland_desktop.h"
+
+namespace quorvane::platform::wayland {
+namespace {
+
+class FocusedClipboard final : public Clipboard {
+public:
+    FocusedClipboard(const GuiPort& gui, std::unique_ptr<WindowSystem> windows)
+        : gui_(gui), qt_(makeQtClipboard(gui)), windows_(std::move(windows)) {}
+
+    ~FocusedClipboard() override {
+        gui_.run([this] { QObject::disconnect(watch_); });
+    }
+
+    Status put(const ClipboardFormats& formats) override {
+        bool focused = false;
+        gui_.run([&] {
+            focused = QGuiApplication::focusWindow() != nullptr;
+            if (!watch_ && QGuiApplication::clipboard())
+                watch_ = QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed,
+                                          [this](QClipboard::Mode mode) {
+                                              if (mode == QClipboard::Clipboard) ++changes_;
+                                          });
+        });
+        if (!focused)
+            return Error::wrap(QStringLiteral("clipboard failed"),
+                               QStringLiteral("this desktop takes a copy only from the window in use, and the "
+                                              "program's window is not it"));
+        const int before = changes_;
+        if (Status put = qt_->put(formats); !put.ok()) return put;
+        // Qt reports its own change at once; the compositor's selection event, handled on the
+        // GUI thread after the sync below, is the second.
+        windows_->awaitServer();
+        for (int i = 0; i < 3 && changes_ - before < 2; ++i) {
+            gui_.run([] {});
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (changes_ - before < 2)
+            return Error::wrap(QStringLiteral("clipboard failed"), QStringLiteral("the compositor refused the copy"));
+        return {};
+    }
+
+    bool owns() override { return qt_->owns(); }
+
+private:
+    const GuiPort& gui_;
+    std::unique_ptr<Clipboard> qt_;
+    std::unique_ptr<WindowSystem> windows_;  // for waiting on the compositor
+    QMetaObject::Connection watch_;
+    std::atomic<int> changes_{0};
+};
+
+}  // namespace
+
+std::unique_ptr<Clipboard> makeClipboard(const GuiPort& gui) {
+    if (std::unique_ptr<Clipboard> own = makeDataControlClipboard(std::make_unique<WaylandConnection>())) return own;
+    return std::make_unique<FocusedClipboard>(gui, wayland::makeWindowSystem(gui));
+}
+
+}  // namespace quorvane::platform::wayland
