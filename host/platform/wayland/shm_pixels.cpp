@@ -15,21 +15,22 @@ ScreenRect intersect(const ScreenRect& a, const ScreenRect& b) {
 }
 
 /// The buffer pixel shown at (u, v) of the output as it is seen. The transform says how the
-/// compositor turned the picture into the buffer: a quarter turn per step of its low two bits,
-/// after a mirror image left to right when bit 2 is set. Undone here in reverse order.
+/// compositor turned the picture into the buffer: a mirror image left to right when bit 2 is
+/// set, and a quarter turn per step of its low two bits. Undone here in that order (checked
+/// against the compositor's own screenshots for all eight).
 void bufferPoint(const ShmFrame& f, int u, int v, int& x, int& y) {
     const int turns = f.transform & 3;
     // Sizes of the picture after each undone turn, starting from the seen one.
     int w = (turns & 1) ? f.height : f.width;
     int h = (turns & 1) ? f.width : f.height;
+    if (f.transform & 4) u = w - 1 - u;
     for (int i = 0; i < turns; ++i) {
-        // One quarter turn back: the seen column becomes the row counted from the bottom.
-        const int nu = h - 1 - v, nv = u;
+        // One quarter turn back: the seen row becomes the column, counted from the right.
+        const int nu = v, nv = w - 1 - u;
         u = nu;
         v = nv;
         std::swap(w, h);
     }
-    if (f.transform & 4) u = w - 1 - u;
     x = u;
     y = f.yInverted ? f.height - 1 - v : v;
 }

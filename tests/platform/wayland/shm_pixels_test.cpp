@@ -93,7 +93,8 @@ TEST(PlaceFrame, RowsBottomToTopAreTurnedUpright) {
 }
 
 // Where each buffer pixel shows on the seen output, for every transform: the seen picture
-// is the buffer turned back by the transform.
+// is the buffer turned back by the transform (the directions as sway's own screenshots show
+// them).
 struct TransformCase {
     int transform;
     int seenW, seenH;
@@ -115,9 +116,9 @@ TEST_P(Transforms, SeenCornersComeFromTheRightBufferPixels) {
 
 INSTANTIATE_TEST_SUITE_P(All, Transforms,
                          ::testing::Values(TransformCase{WL_OUTPUT_TRANSFORM_NORMAL, 3, 2, {0, 0}, {2, 0}},
-                                           TransformCase{WL_OUTPUT_TRANSFORM_90, 2, 3, {2, 0}, {2, 1}},
+                                           TransformCase{WL_OUTPUT_TRANSFORM_90, 2, 3, {0, 1}, {0, 0}},
                                            TransformCase{WL_OUTPUT_TRANSFORM_180, 3, 2, {2, 1}, {0, 1}},
-                                           TransformCase{WL_OUTPUT_TRANSFORM_270, 2, 3, {0, 1}, {0, 0}},
+                                           TransformCase{WL_OUTPUT_TRANSFORM_270, 2, 3, {2, 0}, {2, 1}},
                                            TransformCase{WL_OUTPUT_TRANSFORM_FLIPPED, 3, 2, {2, 0}, {0, 0}},
                                            TransformCase{WL_OUTPUT_TRANSFORM_FLIPPED_90, 2, 3, {0, 0}, {0, 1}},
                                            TransformCase{WL_OUTPUT_TRANSFORM_FLIPPED_180, 3, 2, {0, 1}, {2, 1}},
