@@ -18,7 +18,7 @@ export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressio
 
 started=$(date +%s)
 if [[ ! -f $tree/CMakeCache.txt ]]; then
-  cmake -S . -B "$tree" -G Ninja -DQUORVANE_CHECKS=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1
+  cmake -S . -B "$tree" -G Ninja -DQUORVANE_CHECKS=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null || exit 1
 fi
 if ! cmake --build "$tree" -j2 > "$results/check-build.log" 2>&1; then
   tail -n 40 "$results/check-build.log"

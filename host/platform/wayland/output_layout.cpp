@@ -8,8 +8,16 @@ namespace {
 
 bool quarterTurned(const OutputGeometry& o) { return (o.transform & 1) != 0; }
 
+// Sizes and positions no real output has are left out rather than computed with (the
+// compositor's numbers are outside input to this program).
+constexpr int kLargestSide = 1 << 16;
+constexpr int kFarthest = 1 << 24;
+
 bool usable(const OutputGeometry& o) {
-    return o.modeWidth > 0 && o.modeHeight > 0 && o.logicalWidth > 0 && o.logicalHeight > 0;
+    const auto side = [](int v) { return v > 0 && v <= kLargestSide; };
+    const auto place = [](int v) { return v >= -kFarthest && v <= kFarthest; };
+    return side(o.modeWidth) && side(o.modeHeight) && side(o.logicalWidth) && side(o.logicalHeight) &&
+           place(o.logicalX) && place(o.logicalY) && o.transform >= 0 && o.transform <= 7;
 }
 
 /// One axis: logical intervals with the scale of the output over each.

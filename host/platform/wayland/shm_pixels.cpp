@@ -83,7 +83,9 @@ bool byteOrderOf(std::uint32_t shmFormat, ByteOrder& order) {
 bool placeFrame(const ShmFrame& f, const ScreenRect& placed, const ScreenRect& target, RgbaImage& image) {
     const bool turned = (f.transform & 1) != 0;
     const int seenWidth = turned ? f.height : f.width, seenHeight = turned ? f.width : f.height;
-    if (!f.data || f.width <= 0 || f.height <= 0 || f.stride < f.width * 4 || placed.width() != seenWidth ||
+    constexpr int kLargestSide = 1 << 16;
+    if (!f.data || f.width <= 0 || f.height <= 0 || f.width > kLargestSide || f.height > kLargestSide ||
+        f.transform < 0 || f.transform > 7 || f.stride < f.width * 4 || placed.width() != seenWidth ||
         placed.height() != seenHeight)
         return false;
     if (image.width != target.width() || image.height != target.height() ||
