@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Starts the program on the user's display. Without a display it starts a virtual one with a
+# Starts the program on the user's display (Wayland or X11). Without a display it starts a virtual one with a
 # window manager, saves a screenshot of the running program and keeps it running until ^C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 exe=$build/quorvane
 
+# A Wayland session (the program then runs as a native Wayland client) or an X11 display.
+runtime=${XDG_RUNTIME_DIR:-/run/user/$(id -u)}
+if [[ -n ${WAYLAND_DISPLAY:-} && ( -S $WAYLAND_DISPLAY || -S $runtime/$WAYLAND_DISPLAY ) ]]; then
+  exec "$exe"
+fi
 if [[ -n ${DISPLAY:-} ]] && xdpyinfo >/dev/null 2>&1; then
   exec "$exe"
 fi
