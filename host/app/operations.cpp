@@ -15,6 +15,8 @@ OperationTable appOperations(App& app) {
         operation("AddHistoryShot", u.history, &HistoryStore::AddHistoryShot),
         operation("CanCloseWindow", app, &App::CanCloseWindow),
         operation("CaptureActiveWindow", u.capture, &Capture::CaptureActiveWindow),
+        // Waits on the folders of PATH (where the desktop binds the key), maybe on a network share.
+        waiting(operation("CaptureHotkeyWay", u.captureHotkey, &CaptureHotkey::CaptureHotkeyWay)),
         operation("CaptureMonitor", u.capture, &Capture::CaptureMonitor),
         // Waits on the update service over the network.
         waiting(operation("CheckUpdate", u.updateClient, &UpdateClient::CheckUpdate)),

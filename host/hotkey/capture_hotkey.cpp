@@ -19,17 +19,41 @@ unsigned modifierBits(const std::vector<hotkey::Modifier>& modifiers) {
     return bits;
 }
 
+bool desktopBindsKey(const platform::CaptureKeyWay& way) { return way.kind == platform::CaptureKeyWay::Kind::Desktop; }
+
+// Shown after "Горячая клавиша: register hotkey failed: " in the page's toast.
+QString bindInDesktopText(const std::string& command) {
+    return QStringLiteral("в сеансе Wayland сочетание клавиш задаётся в настройках клавиатуры рабочего стола: "
+                          "назначьте его команде «%1»")
+        .arg(QString::fromStdString(command));
+}
+
 }  // namespace
 
 Result<QString> CaptureHotkey::SetCaptureHotkey(QString text) {
     std::lock_guard lock(mutex_);
     asked_ = true;
+    const platform::CaptureKeyWay way = hotkeys_.captureKeyWay();
+    if (desktopBindsKey(way))
+        return Error::wrap(QStringLiteral("register hotkey failed"), bindInDesktopText(way.command));
     return replaceWith(text);
+}
+
+QJsonObject CaptureHotkey::CaptureHotkeyWay() {
+    const platform::CaptureKeyWay way = hotkeys_.captureKeyWay();
+    switch (way.kind) {
+        case platform::CaptureKeyWay::Kind::Grab: return {{"kind", "grab"}};
+        case platform::CaptureKeyWay::Kind::Desktop:
+            return {{"kind", "desktop"}, {"command", QString::fromStdString(way.command)}};
+    }
+    return {{"kind", "grab"}};
 }
 
 void CaptureHotkey::registerDefault() {
     std::lock_guard lock(mutex_);
-    if (!asked_) (void)replaceWith(QString::fromLatin1(hotkey::kDefaultHotkey));
+    // Where the desktop binds the key there is nothing to grab, and nothing to report.
+    if (!asked_ && !desktopBindsKey(hotkeys_.captureKeyWay()))
+        (void)replaceWith(QString::fromLatin1(hotkey::kDefaultHotkey));
 }
 
 Result<QString> CaptureHotkey::replaceWith(const QString& text) {

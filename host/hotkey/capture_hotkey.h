@@ -1,10 +1,12 @@
 #pragma once
 // The capture hotkey: one key combination grabbed for the whole desktop; every press asks
-// the page for a shot (see capture_event.h).
+// the page for a shot (see capture_event.h). Where the session lets no program grab keys,
+// the desktop binds the combination to a command instead, and this unit says which.
 #include "base/result.h"
 #include "hotkey/capture_event.h"
 #include "platform/global_hotkey.h"
 
+#include <QJsonObject>
 #include <QString>
 
 #include <memory>
@@ -16,13 +18,20 @@ class CaptureHotkey {
 public:
     CaptureHotkey(platform::GlobalHotkeys& hotkeys, const ShellLink& shell) : hotkeys_(hotkeys), event_(shell) {}
 
-    // ---- bound operation ----
+    // ---- bound operations ----
     // Replaces the combination; the normalised text on success. A text that does not parse
-    // leaves the current combination working; a refused one leaves none.
+    // leaves the current combination working; a refused one leaves none. Where the desktop
+    // binds the key, fails saying which command to bind.
     Result<QString> SetCaptureHotkey(QString text);
 
+    // How the capture key works in this session: {"kind": "grab"} where SetCaptureHotkey
+    // grabs the combination, {"kind": "desktop", "command": "quorvane --capture"} where the
+    // user binds one to that command in the desktop's keyboard settings.
+    QJsonObject CaptureHotkeyWay();
+
     /// At start-up: the default combination, unless the page has already asked for one (its
-    /// saved combination wins whichever comes first). A refusal is not reported.
+    /// saved combination wins whichever comes first) or the desktop binds the key. A refusal
+    /// is not reported.
     void registerDefault();
 
     /// At shutdown: withdraws the combination and drops capture events still waiting.

@@ -1,7 +1,9 @@
 #pragma once
 // The global-hotkey facility: one key combination grabbed for the whole desktop, reported on
-// every press wherever the focus is. The hotkey unit uses only this interface, so its tests
-// drive it with a fake; the X11 grab has tests of its own under Xvfb.
+// every press wherever the focus is. Where a session lets no program grab keys, the facility
+// says so and names the command the desktop should bind instead. The hotkey unit uses only
+// this interface, so its tests drive it with a fake; the X11 grab has tests of its own under
+// Xvfb.
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,9 +33,24 @@ struct HotkeyRegistrationResult {
     std::string error;  // the system's reason when registration is empty
 };
 
+/// How a combination reaches the program in this session.
+struct CaptureKeyWay {
+    enum class Kind {
+        Grab,     // the program grabs the combination itself, through registerHotkey
+        Desktop,  // the user binds one to `command` in the desktop's keyboard settings;
+                  // registerHotkey refuses every combination
+    };
+    Kind kind = Kind::Grab;
+    std::string command;  // Desktop: the command line to bind, quoted for a shell (UTF-8)
+};
+
 class GlobalHotkeys {
 public:
     virtual ~GlobalHotkeys() = default;
+
+    /// How this facility takes the combination; by default it grabs it. May look the program
+    /// up on PATH, so not for a hot path.
+    virtual CaptureKeyWay captureKeyWay() { return {}; }
 
     /// Grabs modifiers (HotkeyModifier bits) + key (a virtual-key code: 'A'..'Z', '0'..'9',
     /// 0x70..0x7B for F1..F12). onPress runs on the facility's own thread once for every

@@ -148,6 +148,7 @@ TEST(Dispatcher, TheProgramsOperationsThatMayWaitAreMarked) {
     const std::map<QString, bool> waits{
         {"AddHistoryShot", false},       {"CanCloseWindow", false},
         {"CaptureActiveWindow", false},  {"CaptureMonitor", false},
+        {"CaptureHotkeyWay", true},      // the folders of PATH, maybe on a network share
         {"CheckUpdate", true},           // the update service
         {"ChooseSaveFile", true},        // the save dialog
         {"ClearHistory", false},

@@ -1,8 +1,11 @@
 // SetCaptureHotkey and its companions over a fake key-grab facility: what is registered,
-// what a failure leaves behind, and the event every press sends.
+// what a failure leaves behind, the event every press sends, and a desktop that binds the key
+// itself.
 #include "app/app.h"
 #include "app/fake_shell.h"
+#include "app/operations.h"
 #include "platform/desktop.h"
+#include "support/operation_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace quorvane {
@@ -27,6 +31,9 @@ struct Desktop {
     int withdrawals = 0;
     std::string refuseWith;  // when set, the next registration is refused with this reason
     std::function<void()> press;
+    int attempts = 0;  // calls of registerHotkey
+    // When set, the desktop binds the key to this command and every grab is refused.
+    std::optional<std::string> bindsTo;
 };
 
 class FakeRegistration : public platform::HotkeyRegistration {
@@ -50,9 +57,16 @@ private:
 class FakeHotkeys : public platform::GlobalHotkeys {
 public:
     explicit FakeHotkeys(Desktop& d) : desktop_(d) {}
+    platform::CaptureKeyWay captureKeyWay() override {
+        std::lock_guard lock(desktop_.mutex);
+        if (desktop_.bindsTo) return {platform::CaptureKeyWay::Kind::Desktop, *desktop_.bindsTo};
+        return {};
+    }
     platform::HotkeyRegistrationResult registerHotkey(unsigned modifiers, int keyCode,
                                                       std::function<void()> onPress) override {
         std::lock_guard lock(desktop_.mutex);
+        ++desktop_.attempts;
+        if (desktop_.bindsTo) return {nullptr, "no grabs here"};
         if (!desktop_.refuseWith.empty()) return {nullptr, std::exchange(desktop_.refuseWith, {})};
         EXPECT_FALSE(desktop_.registered) << "the old combination must be withdrawn first";
         desktop_.registered = true;
@@ -239,6 +253,62 @@ TEST_F(CaptureHotkeyTest, PendingPressIsDroppedWhenTheAppEnds) {
     app.reset();  // must not wait the delay out into a destroyed App, nor crash
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(shell.calls().count("event:tray-capture"), 0);
+}
+
+// Where the desktop binds the key, every SetCaptureHotkey says which command to bind, whatever
+// the text, and nothing is ever grabbed: not at start-up, not on the page's request.
+TEST(CaptureHotkeyBoundByDesktop, SaysWhichCommandToBindAndGrabsNothing) {
+    Desktop keys;
+    keys.bindsTo = "'/opt/My Apps/quorvane' --capture";
+    platform::Desktop desktop = desktopWith(keys);
+    App app(desktop);
+    FakeShell shell;
+    app.startup(&shell);
+    EXPECT_TRUE(shell.calls().isEmpty()) << "start-up reports nothing";
+
+    const QString said = QStringLiteral(
+        "register hotkey failed: в сеансе Wayland сочетание клавиш задаётся в настройках клавиатуры рабочего "
+        "стола: назначьте его команде «'/opt/My Apps/quorvane' --capture»");
+    for (const char* text : {"Ctrl+Shift+S", "", "Hyper+S"}) {
+        SCOPED_TRACE(text);
+        Result<QString> r = app.units().captureHotkey.SetCaptureHotkey(QString::fromUtf8(text));
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().text(), said);
+    }
+    app.shutdown();
+    EXPECT_EQ(keys.attempts, 0);
+    EXPECT_EQ(keys.withdrawals, 0);
+    EXPECT_TRUE(shell.calls().isEmpty()) << shell.calls().join(',').toStdString();
+}
+
+// The page asks the bound operation before it registers anything.
+TEST(CaptureHotkeyWay, TellsThePageHowTheKeyWorks) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> bindsTo;
+        QJsonObject answer;
+    };
+    const Case cases[] = {
+        {"grabbed by the program", std::nullopt, {{"kind", "grab"}}},
+        {"bound by the desktop", "quorvane --capture", {{"kind", "desktop"}, {"command", "quorvane --capture"}}},
+        {"bound by the desktop, to a path with non-ASCII letters", "/home/пользователь/quorvane --capture",
+         {{"kind", "desktop"}, {"command", QStringLiteral("/home/пользователь/quorvane --capture")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desktop keys;
+        keys.bindsTo = c.bindsTo;
+        platform::Desktop desktop = desktopWith(keys);
+        App app(desktop);
+        const OperationTable table = appOperations(app);
+        const Operation* op = quorvane::testing::findOperation(table, "CaptureHotkeyWay");
+        ASSERT_NE(op, nullptr);
+        EXPECT_EQ(op->arity, 0);
+        Result<Reply> r = op->invoke(QJsonArray{});
+        ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
+        EXPECT_EQ(r.value().toJson(), QJsonValue(c.answer));
+        EXPECT_EQ(keys.attempts, 0) << "asking grabs nothing";
+    }
 }
 
 }  // namespace

@@ -18,6 +18,14 @@ export interface HistoryShot {
   thumb: string;
 }
 
+/**
+ * How the capture key works in this session. "grab": the program grabs the combination the
+ * page registers with SetCaptureHotkey. "desktop": no program may grab keys (a Wayland
+ * session); the user binds a combination to `command` in the desktop's keyboard settings,
+ * and SetCaptureHotkey always refuses.
+ */
+export type HotkeyWay = { kind: 'grab' } | { kind: 'desktop'; command: string };
+
 /** The update service's answer. */
 export interface UpdateInfo {
   newer: boolean;
@@ -34,6 +42,8 @@ export interface AppApi {
   AddHistoryShot(pngBase64: string): Promise<string>;
   CanCloseWindow(): Promise<boolean>;
   CaptureActiveWindow(): Promise<string>;
+  /** How the capture key works here; a host without it only grabs. */
+  CaptureHotkeyWay(): Promise<HotkeyWay>;
   CaptureMonitor(index: number): Promise<string>;
   CheckUpdate(): Promise<UpdateInfo | null>;
   /** Shows the save dialog; a one-time ticket for the chosen file, empty on cancel. */

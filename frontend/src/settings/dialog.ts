@@ -4,7 +4,7 @@
 import { showToast } from '../base/toast';
 import { normalizeHotkey } from '../hotkey/hotkey';
 import { saveAutostart, showAutostart } from './autostart';
-import { registerHotkey } from './captureHotkey';
+import { copyHotkeyCommand, hotkeyFieldInForce, registerHotkey } from './captureHotkey';
 import { DEFAULT_NAME_TEMPLATE, DEFAULT_QUALITY, settings, storeSettings } from './store';
 import { applyTheme } from './theme';
 import { installUpdateCheck } from './updateCheck';
@@ -37,7 +37,10 @@ export function qualityFromInput(text: string): number {
   return Math.min(1, Math.max(0.1, q));
 }
 
-/** Reads the dialog into the settings, applies the theme, re-registers the hotkey, stores. */
+/**
+ * Reads the dialog into the settings, applies the theme, re-registers the hotkey, stores.
+ * Where the desktop binds the key the stored hotkey stays as it is.
+ */
 export function applySettingsDialog(): void {
   const value = (id: string) => field<HTMLInputElement | HTMLSelectElement>(id)?.value ?? '';
   const format = field<HTMLSelectElement>('formatSelect');
@@ -50,7 +53,7 @@ export function applySettingsDialog(): void {
   if (field('nameTemplate')) settings.nameTemplate = value('nameTemplate').trim() || DEFAULT_NAME_TEMPLATE;
   const autoCopy = field<HTMLInputElement>('autocopyCheck');
   if (autoCopy) settings.autoCopy = autoCopy.checked;
-  if (field('hotkeyInput')) settings.hotkey = normalizeHotkey(value('hotkeyInput'));
+  if (field('hotkeyInput') && hotkeyFieldInForce()) settings.hotkey = normalizeHotkey(value('hotkeyInput'));
   applyTheme(settings.theme);
   registerHotkey();
   void storeSettings();
@@ -70,5 +73,6 @@ export function installSettingsDialog(): void {
     // After the toast: a refused switch replaces it with the host's reason.
     void saveAutostart();
   });
+  document.getElementById('copyHotkeyCommandBtn')?.addEventListener('click', () => void copyHotkeyCommand());
   installUpdateCheck();
 }
