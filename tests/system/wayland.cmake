@@ -10,7 +10,7 @@ target_link_libraries(quorvane_virtual_pointer PRIVATE quorvane_wayland_protocol
 add_executable(quorvane_pattern_window ${CMAKE_CURRENT_SOURCE_DIR}/../support/pattern_window.cpp)
 target_link_libraries(quorvane_pattern_window PRIVATE Qt6::Gui)
 
-set(wayland_rig_tests Outputs Pictures Input Clipboard Program)
+set(wayland_rig_tests Outputs Pictures Comparison Input Clipboard Program)
 quorvane_system_test(wayland_rig_test.py LOCK wayland_desktop ${wayland_rig_tests})
 list(TRANSFORM wayland_rig_tests PREPEND system.wayland_rig_test.)
 # Status 77: sway is missing here, and the file's classes report themselves skipped.

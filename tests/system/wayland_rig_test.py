@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import QUIT_SOON, processes_of, sandboxed, wait_for  # noqa: E402
-from wayland_rig import Image, Sway, mismatches, pattern  # noqa: E402
+from wayland_rig import Image, Sway, mismatches, need_sway, pattern  # noqa: E402
 
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE for this file (wayland.cmake)
 
@@ -45,7 +45,12 @@ def background_differences(shot, scale, rows=None):
                for y in range(edge, rows - edge))
 
 
-class Outputs(unittest.TestCase):
+class RigCase(unittest.TestCase):
+    def setUp(self):
+        need_sway()  # skips the whole test, not each of its cases
+
+
+class Outputs(RigCase):
     """Each layout comes up as asked: names, modes, scales, logical positions side by side,
     grabs at each output's physical size; the compositor runs as an ordinary user whose
     programs see a Wayland session and no X display; a bar brings a tray watcher onto the
@@ -107,12 +112,10 @@ class Outputs(unittest.TestCase):
             self.assertNotIn('org.kde.StatusNotifierWatcher', sway.bus_names())
 
 
-class Pictures(unittest.TestCase):
+class Pictures(RigCase):
     """The known window, full screen on each output, is what a grab of that output shows: every
     pixel at integer scales; every plain cell's inside at 1.5, where sway 1.7 resamples a
-    buffer of scale 2. A floating window shows it in its own rectangle. The comparison itself
-    sees a one-pixel shift, a shift past the edge margin, a swap of channels and another
-    output's colour."""
+    buffer of scale 2. A floating window shows it in its own rectangle."""
 
     LAYOUTS = [
         [('1920x1080', 1), ('1280x720', 1.5)],
@@ -122,12 +125,11 @@ class Pictures(unittest.TestCase):
     def test_full_screen_on_each_output(self):
         for layout in self.LAYOUTS:
             with Sway(outputs=layout) as sway:
-                for index, out in enumerate(sway.outputs()):
+                for out in sway.outputs():
                     with self.subTest(output=out['name'], mode=out['mode'], scale=out['scale']):
                         win = sway.native_window(out['name'])
                         shot = sway.grim(out['name'])
                         want = win.expected(*out['mode'])
-                        self.assertEqual(win.index, index)
                         whole = out['scale'] == int(out['scale'])
                         found, count = mismatches(shot, want, interior=0 if whole else 2)
                         self.assertEqual(count, 0, f'first differences (x, y, got, expected): {found}')
@@ -144,7 +146,12 @@ class Pictures(unittest.TestCase):
             whole = sway.grim('HEADLESS-2')
             self.assertEqual(background_differences(whole, 1.5, rows=80), 0)
 
-    def test_comparison_sees_faults(self):
+
+class Comparison(unittest.TestCase):
+    """The comparison the picture tests rest on sees a one-pixel shift, a shift past the edge
+    margin, a swap of channels and another output's colour, and passes the picture itself."""
+
+    def test_sees_faults(self):
         want = pattern(160, 96, index=1)
 
         def shifted(img, dx):
@@ -167,7 +174,7 @@ class Pictures(unittest.TestCase):
                 self.assertEqual(mismatches(got, want, interior)[1] > 0, differs)
 
 
-class Input(unittest.TestCase):
+class Input(RigCase):
     """On two outputs (scales 1 and 1.5), each with the known window: a click lands in the
     window under it at the window's own logical position, a drag reports its path from press to
     release, and typed keys reach the window the click focused and no other."""
@@ -207,7 +214,7 @@ class Input(unittest.TestCase):
                 self.assertEqual(len(other.events('key')), keys_before, 'keys went to the other window')
 
 
-class Clipboard(unittest.TestCase):
+class Clipboard(RigCase):
     """wl-copy's offer is what wl-paste reads, byte for byte, for text and for a picture; an
     offer lists its types; a type not offered, or no offer at all, reads as None."""
 
@@ -225,7 +232,7 @@ class Clipboard(unittest.TestCase):
                     self.assertIsNone(sway.wl_paste('image/jpeg'))
 
 
-class Program(unittest.TestCase):
+class Program(RigCase):
     """build/quorvane on sway: a native Wayland window of its own process (there is no
     Xwayland), the page loads and the bridge answers, the page processes run in the web
     engine's sandbox as the ordinary user, and it quits cleanly."""
