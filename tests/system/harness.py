@@ -12,9 +12,11 @@ exit). Display numbers come from QUORVANE_TEST_DISPLAYS ("first-last", default 3
 first free one is taken.
 """
 import atexit
+import contextlib
 import glob
 import json
 import os
+import pwd
 import unittest
 import shutil
 import signal
@@ -88,6 +90,63 @@ def descendants(pid):
             found.append(child)
             todo.append(child)
     return found
+
+
+def processes_of(uid):
+    """The ids of the processes running as `uid` (not the ended ones waiting to be reaped)."""
+    found = []
+    for status in glob.glob('/proc/[0-9]*/status'):
+        try:
+            with open(status) as f:
+                fields = dict(line.split(':', 1) for line in f if ':' in line)
+        except OSError:
+            continue
+        if str(uid) in fields.get('Uid', '').split()[:2] and not fields.get('State', '').strip().startswith('Z'):
+            found.append(int(status.split('/')[2]))
+    return found
+
+
+_users_made = 0
+
+
+@contextlib.contextmanager
+def throwaway_user():
+    """A fresh ordinary user with a home of its own (needs root), removed again on every path,
+    with any process still running as it."""
+    global _users_made
+    _users_made += 1
+    name = f'qvtest{os.getpid()}' + (f'x{_users_made}' if _users_made > 1 else '')
+    r = subprocess.run(['useradd', '--create-home', '--user-group', '--shell', '/bin/sh', name],
+                       capture_output=True, text=True, timeout=120)
+    if r.returncode:
+        raise RuntimeError(f'useradd {name} failed ({r.returncode}): {r.stderr.strip()}')
+    try:
+        user = pwd.getpwnam(name)
+        yield user
+    finally:
+        home = pwd.getpwnam(name).pw_dir
+        uid = pwd.getpwnam(name).pw_uid
+        for attempt in range(50):
+            left = processes_of(uid)
+            if not left:
+                break
+            for pid in left:
+                with contextlib.suppress(ProcessLookupError):
+                    os.kill(pid, signal.SIGKILL if attempt else signal.SIGTERM)
+            time.sleep(0.1)
+        if subprocess.run(['userdel', '--remove', name], capture_output=True).returncode not in (0, 12):
+            sys.stderr.write(f'userdel {name}: still in use; forcing it\n')
+            # Still in use by a process that has not quite ended: force it.
+            time.sleep(1)
+            subprocess.run(['userdel', '--force', '--remove', name], capture_output=True)
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def sandboxed(pid, program_pid):
+    """Whether a page process runs in a user namespace of its own under a seccomp filter."""
+    with open(f'/proc/{pid}/status') as f:
+        seccomp = [line.split()[1] for line in f if line.startswith('Seccomp:')]
+    return os.readlink(f'/proc/{pid}/ns/user') != os.readlink(f'/proc/{program_pid}/ns/user') and seccomp == ['2']
 
 
 class Program:
@@ -181,18 +240,20 @@ class Program:
         return self._read(self.proc.stdout_path)
 
 
-class Desktop:
-    def __init__(self, screen='1920x1080', window_manager=True, user=None):
-        """`user` (a pwd entry; needs root): the session bus and the programs run as that user,
-        with the user's own home and the XDG folders left to their defaults."""
-        self.screen = screen
-        self.window_manager = window_manager
+class Session:
+    """What every test desktop has, whatever draws it: a folder of its own, the processes it
+    started (all ended on close, on exceptions, on SIGTERM and at interpreter exit), a private
+    session bus, and the programs under test. Desktop (X11) and wayland_rig.Sway build on it;
+    `program_class` is the Program kind their start_program() returns."""
+
+    program_class = Program
+
+    def __init__(self, user=None):
         self.user = user
         self.procs = []
         self.programs = []
         self.tmp = tempfile.mkdtemp(prefix='quorvane-system-')
         self.env = None
-        self.display = None
 
     # -- lifecycle --
     def __enter__(self):
@@ -207,6 +268,9 @@ class Desktop:
     def __exit__(self, *exc):
         self.close()
 
+    def _start(self):
+        raise NotImplementedError
+
     def _spawn(self, args, env=None, log=None):
         out = open(log, 'wb') if log else subprocess.DEVNULL
         try:
@@ -218,63 +282,16 @@ class Desktop:
         self.procs.append(p)
         return p
 
-    def _claimed(self, server, n):
-        """Waits for a just-started X server on display n. Two tests may pick the same free
-        number at once; the lock file names the one server that won it, so the socket alone
-        does not prove the display is ours. A loser is stopped and forgotten."""
-        def owns():
-            try:
-                with open(f'/tmp/.X{n}-lock') as f:
-                    return int(f.read().strip()) == server.pid
-            except (OSError, ValueError):
-                return False
-        try:
-            wait_for(lambda: server.poll() is not None or (os.path.exists(f'/tmp/.X11-unix/X{n}') and owns()), 10)
-        except TimeoutError:
-            pass
-        if server.poll() is None and owns():
-            return True
-        if server.poll() is None:
-            server.kill()
-            server.wait()
-        self.procs.remove(server)
-        return False
-
-    def _start(self):
-        first, last = (int(x) for x in os.environ.get('QUORVANE_TEST_DISPLAYS', '300-399').split('-'))
-        for n in range(first, last + 1):
-            if os.path.exists(f'/tmp/.X{n}-lock') or os.path.exists(f'/tmp/.X11-unix/X{n}'):
-                continue
-            # -noreset: by default the server resets when its last client leaves, and a client
-            # connecting during that reset (the window manager right after the xdpyinfo probe)
-            # is refused.
-            # 'WxH' is 24 bits deep; 'WxHxD' names the depth.
-            size = self.screen if self.screen.count('x') == 2 else f'{self.screen}x24'
-            xvfb = self._spawn(['Xvfb', f':{n}', '-screen', '0', size, '-nolisten', 'tcp', '-noreset'],
-                               env=os.environ.copy(), log=os.path.join(self.tmp, f'xserver-{n}.log'))
-            if self._claimed(xvfb, n):
-                self.display = f':{n}'
-                break
-        if not self.display:
-            raise RuntimeError('no free X display in the range')
-
+    def _make_fakebin(self):
+        """The folder of fake_command()s, first on the programs' PATH."""
         self.fakebin = os.path.join(self.tmp, 'bin')
         os.makedirs(self.fakebin, mode=0o700)
         if self.user:
-            self.env = self._user_env()
-        else:
-            home = os.path.join(self.tmp, 'home')
-            runtime = os.path.join(self.tmp, 'runtime')
-            for d in (home, runtime):
-                os.makedirs(d, mode=0o700)
-            self.env = {
-                'PATH': self.fakebin + os.pathsep + os.environ.get('PATH', '/usr/bin:/bin'),
-                'DISPLAY': self.display, 'HOME': home, 'XDG_RUNTIME_DIR': runtime,
-                'XDG_CONFIG_HOME': os.path.join(home, '.config'), 'XDG_DATA_HOME': os.path.join(home, '.local/share'),
-                'XDG_CACHE_HOME': os.path.join(home, '.cache'), 'LANG': 'C.UTF-8',
-            }
-        wait_for(lambda: self.run('xdpyinfo', check=False).returncode == 0, 30, 0.1, 'the X server')
-        # A private session bus of our own (dbus-launch's X11 autolaunch is needless here).
+            os.chmod(self.fakebin, 0o755)
+        return self.fakebin
+
+    def _start_bus(self):
+        """A private session bus of our own, as the session's user; its address goes in env."""
         bus = subprocess.Popen(self.as_user(['dbus-daemon', '--session', '--nofork', '--print-address=1']), env=self.env,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
                                start_new_session=True, text=True)
@@ -284,18 +301,6 @@ class Desktop:
         if not address:
             raise RuntimeError('the session bus did not start')
         self.env['DBUS_SESSION_BUS_ADDRESS'] = address
-        if self.window_manager:
-            self._start_window_manager()
-
-    def _user_env(self):
-        """The environment of a login of self.user: its home, a runtime folder of its own, no
-        XDG folder variables (so the defaults under the home apply) and the system's PATH."""
-        runtime = os.path.join(self.user.pw_dir, '.runtime')
-        os.makedirs(runtime, mode=0o700, exist_ok=True)
-        os.chown(runtime, self.user.pw_uid, self.user.pw_gid)
-        return {'PATH': '/usr/local/bin:/usr/bin:/bin', 'DISPLAY': self.display, 'HOME': self.user.pw_dir,
-                'USER': self.user.pw_name, 'LOGNAME': self.user.pw_name, 'XDG_RUNTIME_DIR': runtime,
-                'LANG': 'C.UTF-8'}
 
     def as_user(self, args):
         """`args` run as the desktop's user (through setpriv, which keeps the process id)."""
@@ -303,44 +308,6 @@ class Desktop:
             return list(args)
         return ['setpriv', f'--reuid={self.user.pw_uid}', f'--regid={self.user.pw_gid}', '--init-groups', '--',
                 *args]
-
-    def _start_window_manager(self):
-        """Starts Openbox on the display and waits until it manages it."""
-        log = os.path.join(self.tmp, 'openbox.log')
-        wm = self._spawn(['openbox'], log=log)
-        try:
-            wait_for(lambda: wm.poll() is not None or '_NET_SUPPORTING_WM_CHECK(WINDOW)' in self.run(
-                'xprop', '-root', '_NET_SUPPORTING_WM_CHECK', check=False).stdout, 40, 0.1, 'Openbox')
-        except TimeoutError as e:
-            raise TimeoutError(f'{e} ({self._keep_logs(wm)})') from None
-        if wm.poll() is not None:
-            raise RuntimeError(f'Openbox exited with {wm.returncode} ({self._keep_logs(wm)})')
-
-    def _keep_logs(self, stuck):
-        """Copies this desktop's logs (X server, window manager) and what `stuck` is doing (its
-        state and, through gdb, its threads' stacks) to a folder that outlives the desktop;
-        answers where they are, for the failure's message."""
-        folder = os.environ.get('QUORVANE_TEST_LOGS') or os.path.join(build_dir(), 'test-results', 'desktops')
-        folder = os.path.join(folder, f'{os.path.basename(self.tmp)}-display{self.display.lstrip(":")}')
-        os.makedirs(folder, exist_ok=True)
-        for name in os.listdir(self.tmp):
-            if name.endswith('.log'):
-                shutil.copy(os.path.join(self.tmp, name), folder)
-        with open(os.path.join(folder, 'stuck.txt'), 'w') as out:
-            state = 'running' if stuck.poll() is None else f'exited with {stuck.returncode}'
-            out.write(f'{stuck.args} {state}\n')
-            for probe in (['xprop', '-root'], ['xdpyinfo'],
-                          ['gdb', '-p', str(stuck.pid), '-batch', '-ex', 'thread apply all bt']):
-                if probe[0] == 'gdb' and stuck.poll() is not None:
-                    continue
-                try:
-                    r = subprocess.run(probe, env=self.env, capture_output=True, text=True, timeout=30)
-                    out.write(f'\n$ {" ".join(probe)}\n{r.stdout}{r.stderr}')
-                except (OSError, subprocess.TimeoutExpired) as e:
-                    out.write(f'\n$ {" ".join(probe)}\n{e}\n')
-        with open(os.path.join(self.tmp, 'openbox.log'), errors='replace') as f:
-            said = f.read()[-2000:]
-        return f'{state}; its output: {said!r}; logs kept in {folder}'
 
     def close(self):
         for program in self.programs:
@@ -397,7 +364,7 @@ class Desktop:
                                  start_new_session=True)
         p.stdout_path, p.stderr_path = base + '.out', base + '.err'
         self.procs.append(p)
-        program = Program(self, p, port)
+        program = self.program_class(self, p, port)
         self.programs.append(program)
         return program
 
@@ -409,10 +376,130 @@ class Desktop:
         os.chmod(path, 0o755)
         return path
 
-    # -- X11 helpers --
     def run(self, *args, check=True):
         return subprocess.run(args, env=self.env, capture_output=True, text=True, check=check, timeout=30)
 
+
+class Desktop(Session):
+    """An X11 desktop: Xvfb, Openbox (unless window_manager=False) and a private session bus."""
+
+    def __init__(self, screen='1920x1080', window_manager=True, user=None):
+        """`user` (a pwd entry; needs root): the session bus and the programs run as that user,
+        with the user's own home and the XDG folders left to their defaults."""
+        super().__init__(user)
+        self.screen = screen
+        self.window_manager = window_manager
+        self.display = None
+
+    def _claimed(self, server, n):
+        """Waits for a just-started X server on display n. Two tests may pick the same free
+        number at once; the lock file names the one server that won it, so the socket alone
+        does not prove the display is ours. A loser is stopped and forgotten."""
+        def owns():
+            try:
+                with open(f'/tmp/.X{n}-lock') as f:
+                    return int(f.read().strip()) == server.pid
+            except (OSError, ValueError):
+                return False
+        try:
+            wait_for(lambda: server.poll() is not None or (os.path.exists(f'/tmp/.X11-unix/X{n}') and owns()), 10)
+        except TimeoutError:
+            pass
+        if server.poll() is None and owns():
+            return True
+        if server.poll() is None:
+            server.kill()
+            server.wait()
+        self.procs.remove(server)
+        return False
+
+    def _start(self):
+        first, last = (int(x) for x in os.environ.get('QUORVANE_TEST_DISPLAYS', '300-399').split('-'))
+        for n in range(first, last + 1):
+            if os.path.exists(f'/tmp/.X{n}-lock') or os.path.exists(f'/tmp/.X11-unix/X{n}'):
+                continue
+            # -noreset: by default the server resets when its last client leaves, and a client
+            # connecting during that reset (the window manager right after the xdpyinfo probe)
+            # is refused.
+            # 'WxH' is 24 bits deep; 'WxHxD' names the depth.
+            size = self.screen if self.screen.count('x') == 2 else f'{self.screen}x24'
+            xvfb = self._spawn(['Xvfb', f':{n}', '-screen', '0', size, '-nolisten', 'tcp', '-noreset'],
+                               env=os.environ.copy(), log=os.path.join(self.tmp, f'xserver-{n}.log'))
+            if self._claimed(xvfb, n):
+                self.display = f':{n}'
+                break
+        if not self.display:
+            raise RuntimeError('no free X display in the range')
+
+        self._make_fakebin()
+        if self.user:
+            self.env = self._user_env()
+        else:
+            home = os.path.join(self.tmp, 'home')
+            runtime = os.path.join(self.tmp, 'runtime')
+            for d in (home, runtime):
+                os.makedirs(d, mode=0o700)
+            self.env = {
+                'PATH': self.fakebin + os.pathsep + os.environ.get('PATH', '/usr/bin:/bin'),
+                'DISPLAY': self.display, 'HOME': home, 'XDG_RUNTIME_DIR': runtime,
+                'XDG_CONFIG_HOME': os.path.join(home, '.config'), 'XDG_DATA_HOME': os.path.join(home, '.local/share'),
+                'XDG_CACHE_HOME': os.path.join(home, '.cache'), 'LANG': 'C.UTF-8',
+            }
+        wait_for(lambda: self.run('xdpyinfo', check=False).returncode == 0, 30, 0.1, 'the X server')
+        # A private session bus of our own (dbus-launch's X11 autolaunch is needless here).
+        self._start_bus()
+        if self.window_manager:
+            self._start_window_manager()
+
+    def _user_env(self):
+        """The environment of a login of self.user: its home, a runtime folder of its own, no
+        XDG folder variables (so the defaults under the home apply) and the system's PATH."""
+        runtime = os.path.join(self.user.pw_dir, '.runtime')
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        os.chown(runtime, self.user.pw_uid, self.user.pw_gid)
+        return {'PATH': '/usr/local/bin:/usr/bin:/bin', 'DISPLAY': self.display, 'HOME': self.user.pw_dir,
+                'USER': self.user.pw_name, 'LOGNAME': self.user.pw_name, 'XDG_RUNTIME_DIR': runtime,
+                'LANG': 'C.UTF-8'}
+
+    def _start_window_manager(self):
+        """Starts Openbox on the display and waits until it manages it."""
+        log = os.path.join(self.tmp, 'openbox.log')
+        wm = self._spawn(['openbox'], log=log)
+        try:
+            wait_for(lambda: wm.poll() is not None or '_NET_SUPPORTING_WM_CHECK(WINDOW)' in self.run(
+                'xprop', '-root', '_NET_SUPPORTING_WM_CHECK', check=False).stdout, 40, 0.1, 'Openbox')
+        except TimeoutError as e:
+            raise TimeoutError(f'{e} ({self._keep_logs(wm)})') from None
+        if wm.poll() is not None:
+            raise RuntimeError(f'Openbox exited with {wm.returncode} ({self._keep_logs(wm)})')
+
+    def _keep_logs(self, stuck):
+        """Copies this desktop's logs (X server, window manager) and what `stuck` is doing (its
+        state and, through gdb, its threads' stacks) to a folder that outlives the desktop;
+        answers where they are, for the failure's message."""
+        folder = os.environ.get('QUORVANE_TEST_LOGS') or os.path.join(build_dir(), 'test-results', 'desktops')
+        folder = os.path.join(folder, f'{os.path.basename(self.tmp)}-display{self.display.lstrip(":")}')
+        os.makedirs(folder, exist_ok=True)
+        for name in os.listdir(self.tmp):
+            if name.endswith('.log'):
+                shutil.copy(os.path.join(self.tmp, name), folder)
+        with open(os.path.join(folder, 'stuck.txt'), 'w') as out:
+            state = 'running' if stuck.poll() is None else f'exited with {stuck.returncode}'
+            out.write(f'{stuck.args} {state}\n')
+            for probe in (['xprop', '-root'], ['xdpyinfo'],
+                          ['gdb', '-p', str(stuck.pid), '-batch', '-ex', 'thread apply all bt']):
+                if probe[0] == 'gdb' and stuck.poll() is not None:
+                    continue
+                try:
+                    r = subprocess.run(probe, env=self.env, capture_output=True, text=True, timeout=30)
+                    out.write(f'\n$ {" ".join(probe)}\n{r.stdout}{r.stderr}')
+                except (OSError, subprocess.TimeoutExpired) as e:
+                    out.write(f'\n$ {" ".join(probe)}\n{e}\n')
+        with open(os.path.join(self.tmp, 'openbox.log'), errors='replace') as f:
+            said = f.read()[-2000:]
+        return f'{state}; its output: {said!r}; logs kept in {folder}'
+
+    # -- X11 helpers --
     def xdotool(self, *args):
         return self.run('xdotool', *args).stdout
 

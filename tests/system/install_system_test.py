@@ -11,7 +11,6 @@ import ctypes
 import fcntl
 import glob
 import os
-import pwd
 import shutil
 import subprocess
 import sys
@@ -21,7 +20,7 @@ import unittest
 import zlib
 
 from cdp import Cdp, CdpError
-from harness import QUIT_SOON, REPO, Desktop, build_dir, wait_for
+from harness import QUIT_SOON, REPO, Desktop, build_dir, sandboxed, throwaway_user, wait_for
 
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE for this file (install_tests.cmake)
 PACKAGE = 'quorvane'
@@ -72,23 +71,6 @@ def machine_lock():
         os.close(fd)  # releases the lock
 
 
-@contextlib.contextmanager
-def test_user():
-    """A fresh ordinary user with a home of its own, removed again on every path."""
-    name = f'qvtest{os.getpid()}'
-    run('useradd', '--create-home', '--user-group', '--shell', '/bin/sh', name)
-    try:
-        user = pwd.getpwnam(name)
-        yield user
-    finally:
-        home = pwd.getpwnam(name).pw_dir
-        if subprocess.run(['userdel', '--remove', name], capture_output=True).returncode not in (0, 12):
-            # Still in use by a process that has not quite ended: force it.
-            time.sleep(1)
-            subprocess.run(['userdel', '--force', '--remove', name], capture_output=True)
-        shutil.rmtree(home, ignore_errors=True)
-
-
 def installed(package=PACKAGE):
     r = subprocess.run(['dpkg-query', '-W', '-f=${Status}', package], capture_output=True, text=True)
     return r.returncode == 0 and 'install ok installed' in r.stdout
@@ -97,13 +79,6 @@ def installed(package=PACKAGE):
 def listing(folders):
     """Every entry of each folder, to see what a run added."""
     return {d: sorted(os.listdir(d)) for d in folders if os.path.isdir(d)}
-
-
-def sandboxed(pid, program_pid):
-    """Whether a page process runs in a user namespace of its own under a seccomp filter."""
-    with open(f'/proc/{pid}/status') as f:
-        seccomp = [line.split()[1] for line in f if line.startswith('Seccomp:')]
-    return os.readlink(f'/proc/{pid}/ns/user') != os.readlink(f'/proc/{program_pid}/ns/user') and seccomp == ['2']
 
 
 class InstallTree(unittest.TestCase):
@@ -258,7 +233,7 @@ class InstalledForAUser(unittest.TestCase):
             folders = sorted({os.path.dirname(os.path.join(prefix, p)) for p in INSTALLED})
             before = listing(folders)
 
-            user = cleanup.enter_context(test_user())
+            user = cleanup.enter_context(throwaway_user())
             config = os.path.join(user.pw_dir, '.config', 'Quorvane')
             data = os.path.join(user.pw_dir, '.local', 'share', 'Quorvane')
             with Desktop(user=user) as desk:
@@ -374,7 +349,7 @@ class SandboxRefused(unittest.TestCase):
             os.chmod(folder, 0o755)
             exe = os.path.join(folder, 'quorvane')
             shutil.copy2(os.path.join(build_dir(), 'quorvane'), exe)
-            user = cleanup.enter_context(test_user())
+            user = cleanup.enter_context(throwaway_user())
             desk = cleanup.enter_context(Desktop())
             env = {'PATH': '/usr/bin:/bin', 'DISPLAY': desk.display, 'HOME': user.pw_dir, 'LANG': 'C.UTF-8'}
             err = os.path.join(folder, 'stderr')

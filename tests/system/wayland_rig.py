@@ -1,0 +1,728 @@
+"""The Wayland rig: headless sway (wlroots, pixman renderer, no input devices) with outputs laid
+side by side, a private session bus, and the program as a native Wayland client on it.
+
+    with Sway(outputs=[('1920x1080', 1), ('1280x720', 1.5)]) as sway:
+        sway.outputs()                        # names, logical rects, scales, modes
+        win = sway.native_window('HEADLESS-2')  # a known picture, full screen on that output
+        sway.grim('HEADLESS-2')               # Image(width, height, rgb): the compositor's pixels
+        sway.click(2000, 100)                 # the virtual pointer, in layout coordinates
+        sway.wtype('hello')                   # keys to the focused window
+        app = sway.start_program()            # build/quorvane, its page over DevTools
+        app.page.settle('App.ListMonitors()')
+
+Sway will not run as root. As root the rig makes a throwaway ordinary user (or takes `user`, a
+pwd entry) and runs the compositor, the bus, the tools and the programs as it; otherwise as the
+current user. Everything started is ended on every path (the with block, exceptions, SIGTERM,
+interpreter exit) and a user made here is removed. A failure inside the with block keeps the
+logs (sway's, the programs', the tree) in build/test-results/desktops/.
+"""
+import collections
+import contextlib
+import json
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import Program, Session, build_dir, descendants, throwaway_user, wait_for  # noqa: E402
+
+Image = collections.namedtuple('Image', 'width height rgb')
+
+CELL = 32  # the pattern's cell, in physical pixels
+
+
+def helper(name):
+    """A helper program the build makes for the rig (tests/support/, built in tests/system/)."""
+    path = os.path.join(build_dir(), 'tests', 'system', name)
+    if not os.access(path, os.X_OK):
+        raise RuntimeError(f'{path} is missing: build the target {name}')
+    return path
+
+
+def need_sway():
+    """Skips the calling test when this machine has no sway (or not the tools the rig drives)."""
+    for tool in ('sway', 'swaymsg', 'grim', 'wtype', 'wl-copy', 'wl-paste', 'dbus-daemon'):
+        if not shutil.which(tool):
+            raise unittest.SkipTest(f'needs {tool} (the Wayland rig runs headless sway), which this machine lacks')
+    if os.geteuid() == 0:
+        for tool in ('useradd', 'userdel', 'setpriv'):
+            if not shutil.which(tool):
+                raise unittest.SkipTest(f'needs {tool} to run sway as an ordinary user')
+
+
+# -- the known picture ------------------------------------------------------------------------
+
+def pattern_colour(x, y, index=0):
+    """The pattern window's colour at physical pixel (x, y) on output number `index`."""
+    cx, cy = x // CELL, y // CELL
+    rgb = (16 + (7 * cx) % 240, 16 + (11 * cy) % 240, 200 - 80 * (index % 3))
+    if checker_cell(cx, cy) and (x + y) % 2:
+        rgb = tuple(255 - c for c in rgb)
+    return rgb
+
+
+def checker_cell(cx, cy):
+    """Whether the cell holds the one-pixel checkerboard (its colour and its complement)."""
+    return (cx + 2 * cy) % 5 == 0
+
+
+def pattern(width, height, index=0):
+    """The pattern window's picture at width x height physical pixels (see pattern_colour):
+    cells of CELL pixels whose red grows to the right and green downwards, the output's own
+    blue, and a one-pixel checkerboard in every fifth cell."""
+    blue = 200 - 80 * (index % 3)
+    rows = {}
+    out = bytearray()
+    for y in range(height):
+        cy = y // CELL
+        key = (cy, y % 2)
+        if key not in rows:
+            green = 16 + (11 * cy) % 240
+            row = bytearray()
+            for x0 in range(0, width, CELL):
+                cx = x0 // CELL
+                n = min(CELL, width - x0)
+                base = bytes((16 + (7 * cx) % 240, green, blue))
+                if not checker_cell(cx, cy):
+                    row += base * n
+                    continue
+                other = bytes(255 - c for c in base)
+                pair = base + other if (x0 + y) % 2 == 0 else other + base
+                row += pair * (n // 2) + pair[:3] * (n % 2)
+            rows[key] = bytes(row)
+        out += rows[key]
+    return Image(width, height, bytes(out))
+
+
+def mismatches(got, want, interior=0, limit=8):
+    """Where two pictures differ: up to `limit` (x, y, got, want) and the count of differing
+    pixels. With interior > 0 only the pattern's plain cells count, less `interior` pixels at
+    each cell edge and at the picture's own edges: what survives a compositor's resampling
+    at a fractional scale."""
+    if (got.width, got.height) != (want.width, want.height):
+        raise AssertionError(f'picture is {got.width}x{got.height}, expected {want.width}x{want.height}')
+    w, h = want.width, want.height
+    stride = 3 * w
+    found, count = [], 0
+
+    def note(y, x0, x1):
+        nonlocal count
+        a, b = got.rgb[y * stride + 3 * x0:y * stride + 3 * x1], want.rgb[y * stride + 3 * x0:y * stride + 3 * x1]
+        if a == b:
+            return
+        for i in range(x1 - x0):
+            pa, pb = a[3 * i:3 * i + 3], b[3 * i:3 * i + 3]
+            if pa != pb:
+                count += 1
+                if len(found) < limit:
+                    found.append((x0 + i, y, tuple(pa), tuple(pb)))
+
+    for y in range(h):
+        if not interior:
+            note(y, 0, w)
+            continue
+        if not (interior <= y % CELL < CELL - interior and interior <= y < h - interior):
+            continue
+        for x0 in range(0, w, CELL):
+            if checker_cell(x0 // CELL, y // CELL):
+                continue
+            lo, hi = max(x0 + interior, interior), min(x0 + CELL - interior, w - interior)
+            if lo < hi:
+                note(y, lo, hi)
+    return found, count
+
+
+def read_ppm(data):
+    """Image of a binary PPM (P6, 8 bits), as grim writes it."""
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b'#':
+            pos = data.index(b'\n', pos) + 1
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    magic, width, height, depth = fields[0], int(fields[1]), int(fields[2]), int(fields[3])
+    if magic != b'P6' or depth != 255:
+        raise ValueError(f'not an 8-bit binary PPM: {magic!r} {depth}')
+    rgb = data[pos + 1:pos + 1 + 3 * width * height]
+    if len(rgb) != 3 * width * height:
+        raise ValueError('short PPM')
+    return Image(width, height, rgb)
+
+
+# -- a cursor that draws nothing ---------------------------------------------------------------
+
+# The names compositors and toolkits ask a cursor theme for (the X11 core names and the CSS
+# ones): all of them get the same see-through image.
+CURSOR_NAMES = '''
+left_ptr default arrow top_left_arrow left_arrow right_ptr xterm text ibeam vertical-text hand1 hand2
+pointer pointing_hand openhand closedhand grab grabbing crosshair cross tcross cell move fleur all-scroll
+dnd-move dnd-copy dnd-link dnd-none dnd-ask copy alias not-allowed no-drop forbidden crossed_circle
+wait watch progress left_ptr_watch half-busy help question_arrow whats_this context-menu zoom-in zoom-out
+size_ver size_hor size_bdiag size_fdiag size_all ns-resize ew-resize nesw-resize nwse-resize n-resize
+s-resize e-resize w-resize ne-resize nw-resize se-resize sw-resize col-resize row-resize split_h split_v
+sb_h_double_arrow sb_v_double_arrow sb_up_arrow sb_down_arrow sb_left_arrow sb_right_arrow top_side
+bottom_side left_side right_side top_left_corner top_right_corner bottom_left_corner bottom_right_corner
+up_arrow pirate X_cursor
+'''.split()
+BLANK_CURSOR_THEME = 'quorvane-blank'
+
+
+def blank_xcursor(size=24):
+    """An Xcursor file of one fully transparent size x size image."""
+    image = struct.pack('<9I', 36, 0xFFFD0002, size, 1, size, size, 0, 0, 0) + bytes(4 * size * size)
+    header = struct.pack('<4sIII', b'Xcur', 16, 0x10000, 1) + struct.pack('<III', 0xFFFD0002, size, 16 + 12)
+    return header + image
+
+
+def write_blank_cursor_theme(icons):
+    """A cursor theme under `icons` (a folder for XCURSOR_PATH) whose every cursor is invisible."""
+    folder = os.path.join(icons, BLANK_CURSOR_THEME, 'cursors')
+    os.makedirs(folder)
+    with open(os.path.join(folder, CURSOR_NAMES[0]), 'wb') as f:
+        f.write(blank_xcursor())
+    for name in CURSOR_NAMES[1:]:
+        os.symlink(CURSOR_NAMES[0], os.path.join(folder, name))
+    with open(os.path.join(icons, BLANK_CURSOR_THEME, 'index.theme'), 'w') as f:
+        f.write(f'[Icon Theme]\nName={BLANK_CURSOR_THEME}\n')
+    for root, dirs, files in os.walk(icons):
+        os.chmod(root, 0o755)
+
+
+# -- outputs ----------------------------------------------------------------------------------
+
+def plan_outputs(outputs):
+    """The outputs asked for, laid side by side from (0, 0): name (HEADLESS-n, as the headless
+    backend names them), mode, scale and logical rect. A logical width is the mode's width over
+    the scale, cut to a whole pixel, as wlroots does."""
+    planned, x = [], 0
+    for i, (mode, scale) in enumerate(outputs):
+        w, h = (int(v) for v in mode.split('x'))
+        lw, lh = int(w / scale), int(h / scale)
+        planned.append({'name': f'HEADLESS-{i + 1}', 'mode': (w, h), 'scale': float(scale),
+                        'rect': (x, 0, lw, lh)})
+        x += lw
+    return planned
+
+
+class WaylandProgram(Program):
+    """A running copy of the program on sway: its page as on X11, its windows from sway's tree
+    (the views whose client is the program's process)."""
+
+    def _views(self):
+        return [v for v in self.desktop.windows() if v['pid'] == self.proc.pid]
+
+    def window(self):
+        """sway's container id of the main window (the program's view named "Quorvane")."""
+        if self._window is None:
+            def find():
+                for v in self._views():
+                    if v['name'] == 'Quorvane' and v['rect'][2] > 1 and v['rect'][3] > 1:
+                        return v['id']
+                return None
+            self._window = wait_for(find, 30, 0.1, 'the main window')
+        return self._window
+
+    def view(self):
+        """The main window's view as windows() lists it, or None while it is not mapped."""
+        wid = self.window()
+        return next((v for v in self._views() if v['id'] == wid), None)
+
+    def viewable(self):
+        v = self.view()
+        return bool(v and v['visible'])
+
+    def other_windows(self):
+        """The program's mapped views other than the main one (dialogs, message boxes)."""
+        main = self.window()
+        return [v['id'] for v in self._views() if v['id'] != main]
+
+
+class NativeWindow:
+    """The pattern window (tests/support/pattern_window.cpp) on one output, and what it saw."""
+
+    def __init__(self, sway, proc, app_id, output, index):
+        self.sway, self.proc, self.app_id, self.output, self.index = sway, proc, app_id, output, index
+
+    def view(self):
+        return next((v for v in self.sway.windows() if v['app_id'] == self.app_id), None)
+
+    def expected(self, width, height):
+        """The picture it shows at width x height physical pixels."""
+        return pattern(width, height, self.index)
+
+    def events(self, kind=None):
+        """What the window reported, as tuples: ('press', button, x, y), ('release', …),
+        ('drag', x, y), ('key', qt_key, text), ('paint', width, height, dpr)."""
+        with open(self.proc.stdout_path, encoding='utf-8', errors='replace') as f:
+            lines = f.read().splitlines()
+        out = []
+        for line in lines:
+            word, *rest = line.split()
+            if kind and word != kind:
+                continue
+            if word == 'key':
+                out.append(('key', int(rest[0]), bytes.fromhex(rest[1]).decode() if len(rest) > 1 else ''))
+            elif word in ('press', 'release'):
+                out.append((word, int(rest[0]), float(rest[1]), float(rest[2])))
+            elif word == 'drag':
+                out.append((word, float(rest[0]), float(rest[1])))
+            elif word == 'paint':
+                out.append((word, int(rest[0]), int(rest[1]), float(rest[2])))
+        return out
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+
+
+class Sway(Session):
+    program_class = WaylandProgram
+
+    def __init__(self, outputs=(('1920x1080', 1),), user=None, bar=False, background='#204060', cursor=False):
+        """`outputs`: (mode 'WxH', scale) for each, laid left to right. `user`: a pwd entry to run
+        as (root only); as root without one a throwaway user is made. `bar`: swaybar on every
+        output (a StatusNotifierItem host for tray icons). `background`: every output's solid
+        colour. `cursor`: whether the pointer has a visible image; by default every cursor is
+        see-through, since the headless outputs draw the cursor into every grab."""
+        super().__init__(user)
+        self.planned = plan_outputs(outputs)
+        self.bar = bar
+        self.background = background
+        self.cursor = cursor
+        self.pointer_proc = None
+        self.sway_proc = None
+        self._made_user = contextlib.ExitStack()
+        self._windows_made = 0
+        self.startup_seconds = None
+
+    def __exit__(self, kind, value, tb):
+        if kind is not None and not issubclass(kind, unittest.SkipTest):
+            try:
+                sys.stderr.write(f'wayland rig: logs kept in {self.keep_logs()}\n')
+            except Exception as e:  # the failure itself matters more than its logs
+                sys.stderr.write(f'wayland rig: the logs could not be kept: {e}\n')
+        self.close()
+
+    # -- start-up --
+    def _start(self):
+        need_sway()
+        begun = time.monotonic()
+        if os.geteuid() == 0 and self.user is None:
+            self.user = self._made_user.enter_context(throwaway_user())
+        # The user walks through this folder to its runtime folder, the program copy and the
+        # helpers' logs are written by us.
+        os.chmod(self.tmp, 0o711)
+        self._make_fakebin()
+        runtime = os.path.join(self.tmp, 'runtime')
+        os.makedirs(runtime, mode=0o700)
+        if self.user:
+            os.chown(runtime, self.user.pw_uid, self.user.pw_gid)
+            home = self.user.pw_dir
+            self.env = {'HOME': home, 'USER': self.user.pw_name, 'LOGNAME': self.user.pw_name}
+        else:
+            home = os.path.join(self.tmp, 'home')
+            os.makedirs(home, mode=0o700)
+            self.env = {'HOME': home, 'XDG_CONFIG_HOME': os.path.join(home, '.config'),
+                        'XDG_DATA_HOME': os.path.join(home, '.local/share'),
+                        'XDG_CACHE_HOME': os.path.join(home, '.cache')}
+        self.env.update({'PATH': self.fakebin + os.pathsep + '/usr/local/bin:/usr/bin:/bin',
+                         'XDG_RUNTIME_DIR': runtime, 'XDG_SESSION_TYPE': 'wayland',
+                         'XDG_CURRENT_DESKTOP': 'sway', 'LANG': 'C.UTF-8'})
+        self.runtime = runtime
+        if not self.cursor:
+            icons = os.path.join(self.tmp, 'icons')
+            write_blank_cursor_theme(icons)
+            self.env.update({'XCURSOR_PATH': icons, 'XCURSOR_THEME': BLANK_CURSOR_THEME, 'XCURSOR_SIZE': '24'})
+        self._start_bus()
+
+        config = os.path.join(self.tmp, 'sway.config')
+        with open(config, 'w') as f:
+            f.write(self.config())
+        os.chmod(config, 0o644)
+        sway_env = dict(self.env, WLR_BACKENDS='headless', WLR_RENDERER='pixman', WLR_LIBINPUT_NO_DEVICES='1',
+                        WLR_HEADLESS_OUTPUTS=str(len(self.planned)))
+        # QUORVANE_SWAY_DEBUG=1: sway's debug log in sway.log (kept with the logs on a failure).
+        verbose = ['--debug'] if os.environ.get('QUORVANE_SWAY_DEBUG') == '1' else []
+        self.sway_proc = self._spawn(self.as_user(['sway', *verbose, '--config', config]), env=sway_env,
+                                     log=os.path.join(self.tmp, 'sway.log'))
+        with self._logs_on_failure():
+            self._wait_for_sway(runtime)
+        self.startup_seconds = time.monotonic() - begun
+
+    def _wait_for_sway(self, runtime):
+        """Waits for sway's sockets and outputs, then starts the pointer and the held keyboard."""
+        # The socket's name is sway's choice (wayland-1 as a rule): read it from the folder.
+        socket_name = wait_for(lambda: self.sway_proc.poll() is not None or self._socket('wayland-'), 30, 0.05,
+                               'the Wayland socket')
+        ipc = wait_for(lambda: self.sway_proc.poll() is not None or self._socket('sway-ipc.'), 30, 0.05,
+                       'the sway IPC socket')
+        if self.sway_proc.poll() is not None:
+            raise RuntimeError(f'sway exited with {self.sway_proc.returncode}')
+        self.env.update({'WAYLAND_DISPLAY': socket_name, 'SWAYSOCK': os.path.join(runtime, ipc)})
+        wait_for(self._outputs_ready, 30, 0.1, 'the outputs as configured')
+        self._start_pointer()
+        # A keyboard that stays: each wtype adds a virtual keyboard of its own, and a seat that
+        # gains its first keyboard only then loses the first key to clients still binding it.
+        self.keyboard_proc = self._spawn(self.as_user(['wtype', '-s', '2000000']),
+                                         log=os.path.join(self.tmp, 'keyboard.log'))
+        wait_for(lambda: self.keyboard_proc.poll() is not None or any(
+            d['type'] == 'keyboard' for seat in self.swaymsg('-t', 'get_seats') for d in seat['devices']),
+            20, 0.05, 'the held keyboard')
+        if self.keyboard_proc.poll() is not None:
+            raise RuntimeError(f'the held keyboard ended: {self._read("keyboard.log")}')
+        if self.bar:
+            wait_for(lambda: 'org.kde.StatusNotifierWatcher' in self.bus_names(), 30, 0.1, "swaybar's tray")
+
+    def config(self):
+        """The sway configuration: the outputs where they were asked, a solid background, no
+        focus on hover, no borders, no bar unless asked."""
+        lines = ['xwayland disable',
+                 f'output * bg {self.background} solid_color']
+        for o in self.planned:
+            x, y, _, _ = o['rect']
+            w, h = o['mode']
+            lines.append(f"output {o['name']} mode {w}x{h} position {x} {y} scale {o['scale']:g}")
+        # Activation requests keep sway's own answer (the window is marked urgent, not focused):
+        # Qt clients send them unasked, and a "focus" answer lets a window take the focus back
+        # from one just clicked.
+        lines += ['focus_follows_mouse no', 'mouse_warping none',
+                  'default_border none', 'default_floating_border none', 'titlebar_border_thickness 0']
+        if not self.cursor:
+            lines.append(f'seat * xcursor_theme {BLANK_CURSOR_THEME} 24')
+        if self.bar:
+            lines += ['bar {', '  position top', '  tray_output *', '}']
+        return '\n'.join(lines) + '\n'
+
+    def _socket(self, prefix):
+        for name in sorted(os.listdir(self.runtime)):
+            if name.startswith(prefix) and not name.endswith('.lock'):
+                return name
+        return None
+
+    def _outputs_ready(self):
+        try:
+            got = self.outputs()
+        except (RuntimeError, subprocess.SubprocessError, ValueError):
+            return False
+        return [(o['name'], o['mode'], o['scale'], o['rect']) for o in got] == \
+            [(o['name'], o['mode'], o['scale'], o['rect']) for o in self.planned]
+
+    def _start_pointer(self):
+        with open(os.path.join(self.tmp, 'pointer.log'), 'wb') as log:
+            self.pointer_proc = subprocess.Popen(
+                self.as_user([helper('quorvane_virtual_pointer')]), env=self.env, stdin=subprocess.PIPE,
+                stdout=subprocess.PIPE, stderr=log, text=True, start_new_session=True)
+        self.procs.append(self.pointer_proc)
+        line = self.pointer_proc.stdout.readline().strip()
+        if line != 'ready':
+            raise RuntimeError(f'the virtual pointer did not start: {line!r} {self._read("pointer.log")}')
+
+    # -- ending --
+    def close(self):
+        if self.pointer_proc is not None:
+            # End of input ends the pointer.
+            for pipe in (self.pointer_proc.stdin, self.pointer_proc.stdout):
+                with contextlib.suppress(OSError):
+                    pipe.close()
+            self.pointer_proc = None
+        # Whatever the started processes left running (sway's own children among them).
+        left = [pid for p in self.procs if p.poll() is None for pid in descendants(p.pid)]
+        super().close()
+        for pid in left:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
+        # A throwaway user goes, with anything still running as it.
+        self._made_user.close()
+
+    def keep_logs(self):
+        """Copies the logs (sway, pointer, programs) and sway's view of the outputs and windows
+        to a folder that outlives the rig; answers where."""
+        folder = os.environ.get('QUORVANE_TEST_LOGS') or os.path.join(build_dir(), 'test-results', 'desktops')
+        folder = os.path.join(folder, f'{os.path.basename(self.tmp)}-sway')
+        os.makedirs(folder, exist_ok=True)
+        for name in os.listdir(self.tmp):
+            if name.endswith(('.log', '.out', '.err', '.config')):
+                shutil.copy(os.path.join(self.tmp, name), folder)
+        if self.env and 'SWAYSOCK' in self.env and self.sway_proc and self.sway_proc.poll() is None:
+            for kind in ('get_outputs', 'get_tree', 'get_seats'):
+                r = subprocess.run(self.as_user(['swaymsg', '-r', '-t', kind]), env=self.env, capture_output=True,
+                                   text=True, timeout=30)
+                with open(os.path.join(folder, f'{kind}.json'), 'w') as f:
+                    f.write(r.stdout + r.stderr)
+        return folder
+
+    def _read(self, name):
+        try:
+            with open(os.path.join(self.tmp, name), errors='replace') as f:
+                return f.read()
+        except OSError:
+            return ''
+
+    # -- tools, as the user --
+    def run(self, *args, check=True, input=None, text=True, timeout=30):
+        return subprocess.run(self.as_user(args), env=self.env, capture_output=True, text=text, check=check,
+                              input=input, timeout=timeout)
+
+    def swaymsg(self, *args):
+        """swaymsg's JSON answer. `swaymsg('-t', 'get_tree')` for a query; a command
+        (`swaymsg('[app_id=x] fullscreen enable')`) raises when sway refuses any part of it."""
+        r = self.run('swaymsg', '-r', *args, check=False)
+        try:
+            answer = json.loads(r.stdout)
+        except ValueError:
+            raise RuntimeError(f'swaymsg {" ".join(args)}: {r.stdout}{r.stderr}') from None
+        if isinstance(answer, list) and any(isinstance(a, dict) and a.get('success') is False for a in answer):
+            raise RuntimeError(f'swaymsg {" ".join(args)}: {answer}')
+        if isinstance(answer, dict) and answer.get('success') is False:
+            raise RuntimeError(f'swaymsg {" ".join(args)}: {answer}')
+        return answer
+
+    def outputs(self):
+        """The active outputs, left to right: name, rect (x, y, width, height in the layout's
+        logical pixels), scale, mode (width, height in physical pixels), focused."""
+        out = []
+        for o in self.swaymsg('-t', 'get_outputs'):
+            if not o.get('active'):
+                continue
+            r, m = o['rect'], o['current_mode']
+            out.append({'name': o['name'], 'rect': (r['x'], r['y'], r['width'], r['height']),
+                        'scale': float(o['scale']), 'mode': (m['width'], m['height']),
+                        'focused': bool(o.get('focused'))})
+        return sorted(out, key=lambda o: (o['rect'][0], o['rect'][1]))
+
+    def output(self, name=None):
+        """One output by name (the first one when None)."""
+        outs = self.outputs()
+        if name is None:
+            return outs[0]
+        for o in outs:
+            if o['name'] == name:
+                return o
+        raise KeyError(f'no output {name}: {[o["name"] for o in outs]}')
+
+    def layout_box(self):
+        """(x, y, width, height) of the whole layout, in logical pixels."""
+        rects = [o['rect'] for o in self.outputs()]
+        x0, y0 = min(r[0] for r in rects), min(r[1] for r in rects)
+        x1, y1 = max(r[0] + r[2] for r in rects), max(r[1] + r[3] for r in rects)
+        return x0, y0, x1 - x0, y1 - y0
+
+    def tree(self):
+        return self.swaymsg('-t', 'get_tree')
+
+    def windows(self):
+        """Every view (a client's window) in sway's tree: id, app_id, name (title), pid, shell
+        (xdg_shell for a native client), rect (layout coordinates), output, workspace,
+        fullscreen, floating, visible, focused."""
+        found = []
+
+        def walk(node, output, workspace, floating):
+            if node.get('type') == 'output':
+                output = node['name']
+            elif node.get('type') == 'workspace':
+                workspace = node['name']
+            if 'shell' in node:
+                r = node['rect']
+                found.append({'id': node['id'], 'app_id': node.get('app_id'), 'name': node.get('name'),
+                              'pid': node.get('pid'), 'shell': node['shell'],
+                              'rect': (r['x'], r['y'], r['width'], r['height']),
+                              'output': output, 'workspace': workspace,
+                              'fullscreen': bool(node.get('fullscreen_mode')), 'floating': floating,
+                              'visible': bool(node.get('visible')), 'focused': bool(node.get('focused'))})
+            for child in node.get('nodes', []):
+                walk(child, output, workspace, floating)
+            for child in node.get('floating_nodes', []):
+                walk(child, output, workspace, True)
+
+        walk(self.tree(), None, None, False)
+        return found
+
+    def grim(self, output=None, region=None):
+        """The compositor's pixels as Image(width, height, rgb): one output at its own physical
+        size, a region ((x, y, width, height) in layout coordinates, at the largest scale among
+        the outputs it touches), or the whole layout."""
+        args = ['grim', '-t', 'ppm']
+        if output:
+            args += ['-o', output]
+        if region:
+            args += ['-g', '{},{} {}x{}'.format(*region)]
+        return read_ppm(self.run(*args, '-', text=False).stdout)
+
+    def grim_png(self, path, output=None):
+        """The same grab (of one output, or of the whole layout) as a PNG file at `path`."""
+        data = self.run('grim', '-t', 'png', *(['-o', output] if output else []), '-', text=False).stdout
+        with open(path, 'wb') as f:
+            f.write(data)
+        return path
+
+    def bus_names(self):
+        """The names on the session bus (a tray's org.kde.StatusNotifierWatcher among them)."""
+        r = self.run('dbus-send', '--session', '--print-reply=literal', '--dest=org.freedesktop.DBus',
+                     '/org/freedesktop/DBus', 'org.freedesktop.DBus.ListNames', check=False)
+        return [t for t in r.stdout.split() if t not in ('array', '[', ']')] if r.returncode == 0 else []
+
+    def wtype(self, *args):
+        """wtype's arguments: text, or -k KEY, -M MOD / -m MOD, -P/-p KEY, -s MS."""
+        self.run('wtype', *args)
+
+    def wl_copy(self, data, mime='text/plain'):
+        """Offers `data` (bytes) as the selection, as `wl-copy` does; returns once it is offered."""
+        path = os.path.join(self.tmp, f'copy-{len(self.procs)}')
+        with open(path, 'wb') as f:
+            f.write(data)
+        os.chmod(path, 0o644)
+        with open(path, 'rb') as source:
+            p = subprocess.Popen(self.as_user(['wl-copy', '--foreground', '--type', mime]), env=self.env,
+                                 stdin=source, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 start_new_session=True)
+        self.procs.append(p)
+        wait_for(lambda: p.poll() is not None or mime in self.wl_paste_types(), 20, 0.05, 'the offered selection')
+        return p
+
+    def wl_paste(self, mime=None):
+        """The selection's content as bytes (of type `mime` when given), or None when nothing
+        (or nothing of that type) is offered."""
+        r = self.run('wl-paste', '--no-newline', *(['--type', mime] if mime else []), check=False, text=False)
+        return r.stdout if r.returncode == 0 else None
+
+    def wl_paste_types(self):
+        r = self.run('wl-paste', '--list-types', check=False)
+        return r.stdout.split() if r.returncode == 0 else []
+
+    # -- pointer, in layout coordinates --
+    def _pointer(self, command):
+        if self.pointer_proc is None or self.pointer_proc.poll() is not None:
+            raise RuntimeError(f'the virtual pointer is not running: {self._read("pointer.log")}')
+        self.pointer_proc.stdin.write(command + '\n')
+        self.pointer_proc.stdin.flush()
+        answer = self.pointer_proc.stdout.readline().strip()
+        if answer != 'ok':
+            raise RuntimeError(f'virtual pointer: {command}: {answer or self._read("pointer.log")}')
+
+    def pointer_move(self, x, y):
+        bx, by, bw, bh = self.layout_box()
+        if not (bx <= x <= bx + bw and by <= y <= by + bh):
+            raise ValueError(f'({x}, {y}) is outside the layout {bx},{by} {bw}x{bh}')
+        self._pointer(f'move {round(x - bx)} {round(y - by)} {bw} {bh}')
+
+    def press(self, button='left'):
+        self._pointer(f'press {button}')
+
+    def release(self, button='left'):
+        self._pointer(f'release {button}')
+
+    def click(self, x, y, button='left'):
+        self.pointer_move(x, y)
+        self.press(button)
+        self.release(button)
+
+    def drag(self, start, end, steps=8, button='left'):
+        """Presses at `start`, moves in `steps` straight steps to `end` and releases there."""
+        self.pointer_move(*start)
+        self.press(button)
+        for i in range(1, steps + 1):
+            self.pointer_move(start[0] + (end[0] - start[0]) * i / steps, start[1] + (end[1] - start[1]) * i / steps)
+        self.release(button)
+
+    # -- windows --
+    def focus(self, con_id):
+        self.swaymsg(f'[con_id={con_id}] focus')
+
+    @contextlib.contextmanager
+    def _logs_on_failure(self):
+        """The rig's own waits name the kept logs when they fail (a failure the test catches,
+        as a subTest does, never reaches __exit__)."""
+        try:
+            yield
+        except (TimeoutError, RuntimeError) as e:
+            raise type(e)(f'{e}; logs kept in {self.keep_logs()}') from None
+
+    def native_window(self, output=None, fullscreen=True, size=(400, 300), position=(0, 0)):
+        """The pattern window on `output` (a name; the first output when None): full screen, or
+        floating at `size` (logical) with its top-left at `position` from the output's corner.
+        Returns once a grab shows the picture where it belongs; the window has the focus."""
+        with self._logs_on_failure():
+            return self._native_window(output, fullscreen, size, position)
+
+    def _native_window(self, output, fullscreen, size, position):
+        out = self.output(output)
+        index = [o['name'] for o in self.outputs()].index(out['name'])
+        self._windows_made += 1
+        app_id = f'quorvane-pattern-{self._windows_made}'
+        # A new view opens on the focused output's workspace.
+        self.swaymsg(f"focus output {out['name']}")
+        base = os.path.join(self.tmp, f'{app_id}')
+        env = dict(self.env, QT_QPA_PLATFORM='wayland', QT_WAYLAND_DISABLE_WINDOWDECORATION='1')
+        with open(base + '.out', 'wb') as so, open(base + '.err', 'wb') as se:
+            p = subprocess.Popen(self.as_user([helper('quorvane_pattern_window'), '--index', str(index), '--scale',
+                                               f"{out['scale']:g}", '--app-id', app_id]),
+                                 env=env, stdin=subprocess.DEVNULL, stdout=so, stderr=se, start_new_session=True)
+        p.stdout_path, p.stderr_path = base + '.out', base + '.err'
+        self.procs.append(p)
+        win = NativeWindow(self, p, app_id, out['name'], index)
+        view = wait_for(lambda: p.poll() is not None or win.view(), 30, 0.05, 'the pattern window')
+        if p.poll() is not None:
+            raise RuntimeError(f'the pattern window ended with {p.returncode}: {self._read(app_id + ".err")}')
+        con = f"[con_id={view['id']}]"
+        if view['output'] != out['name']:
+            self.swaymsg(f"{con} move container to output {out['name']}")
+        if fullscreen:
+            self.swaymsg(f'{con} fullscreen enable')
+        else:
+            x, y = out['rect'][0] + position[0], out['rect'][1] + position[1]
+            self.swaymsg(f'{con} floating enable, resize set {size[0]} {size[1]}, move absolute position {x} {y}')
+        self.focus(view['id'])
+        # The picture is final once the window's last paint fills its final size (at whatever
+        # buffer scale Qt chose: sway 1.7 asks for the output's scale rounded up, and Qt at
+        # times keeps the larger one it started with) and a grab shows it in place.
+        logical = out['rect'][2:] if fullscreen else tuple(size)
+
+        def final():
+            paints = win.events('paint')
+            if not paints:
+                return False
+            _, w, h, dpr = paints[-1]
+            return (w, h) == (logical[0] * dpr, logical[1] * dpr) and self._shows_pattern(win, fullscreen)
+        wait_for(final, 30, 0.1, f'the pattern on screen, {logical[0]}x{logical[1]} on {out["name"]}')
+        return win
+
+    def window_pixels(self, win):
+        """A grab of the window's area at its output's scale (its whole output when full screen)."""
+        v = win.view()
+        out = self.output(v['output'])
+        if v['fullscreen']:
+            return self.grim(out['name'])
+        return self.grim(region=v['rect'])
+
+    def _shows_pattern(self, win, fullscreen):
+        """Whether a grab shows the window's picture at a few cell centres (its own paint at
+        the final size and scale, placed where sway says the window is)."""
+        v = win.view()
+        if not v or v['fullscreen'] != fullscreen or v['output'] != win.output:
+            return False
+        if not fullscreen and v['rect'][2:] == (0, 0):
+            return False
+        got = self.window_pixels(win)
+        for fx, fy in ((0.1, 0.1), (0.5, 0.5), (0.9, 0.2), (0.2, 0.9), (0.9, 0.9)):
+            cx, cy = int(got.width * fx) // CELL, int(got.height * fy) // CELL
+            if checker_cell(cx, cy):
+                cx += 1
+            x, y = cx * CELL + CELL // 2, cy * CELL + CELL // 2
+            if x >= got.width or y >= got.height:
+                continue
+            o = 3 * (y * got.width + x)
+            if tuple(got.rgb[o:o + 3]) != pattern_colour(x, y, win.index):
+                return False
+        return True
