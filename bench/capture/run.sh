@@ -2,7 +2,8 @@
 # Capture benchmark: CaptureMonitor's steps (grab, PNG, base64) on 1920×1080 and 3840×2160
 # virtual screens painted with the desktop fixtures, against scrot and libpng in the same run;
 # on the 1920×1080 screen also `quorvane --screenshot FILE` as a whole process against scrot;
-# then `quorvane --capture` against the capture key, each until the mode chooser shows.
+# then `quorvane --capture` against the capture key, each until the mode chooser shows; then on
+# headless sway CaptureMonitor(0) from the page against grim writing a PNG.
 # Usage: bench/capture/run.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -47,3 +48,5 @@ for size in 1920x1080:screen1080.png 3840x2160:screen2160.png; do
 done
 echo "== quorvane --capture and the capture key, 1920x1080, the window in the tray"
 python3 bench/capture/capture_key_bench.py "$build" "$runs"
+echo "== Wayland: CaptureMonitor(0) from the page against grim, headless sway"
+python3 bench/capture/wayland_capture_bench.py "$build" "$runs"

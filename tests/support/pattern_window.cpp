@@ -22,6 +22,9 @@
 //   press|release B X Y      a mouse button (1 left, 2 right, 4 middle) at window position X, Y
 //   drag X Y                 a motion with a button held
 //   key KEY HEX              a key press: Qt's key code and the UTF-8 of its text in hex
+//
+// With --image FILE the window shows that picture instead, from its top-left corner (the
+// pattern where the picture does not reach): realistic content for benchmarks.
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -53,7 +56,8 @@ void report(const QString& line) {
 
 class PatternWindow : public QRasterWindow {
 public:
-    PatternWindow(int index, double outputScale) : index_(index), outputScale_(outputScale) {}
+    PatternWindow(int index, double outputScale, QImage picture)
+        : index_(index), outputScale_(outputScale), picture_(std::move(picture)) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -67,7 +71,7 @@ protected:
             const int y = k == 1.0 ? by : int(std::floor((by + 0.5) * k));
             for (int bx = 0; bx < buffer.width(); ++bx) {
                 const int x = k == 1.0 ? bx : int(std::floor((bx + 0.5) * k));
-                row[bx] = patternAt(x, y, index_);
+                row[bx] = x < picture_.width() && y < picture_.height() ? picture_.pixel(x, y) : patternAt(x, y, index_);
             }
         }
         image.setDevicePixelRatio(dpr);
@@ -98,6 +102,7 @@ private:
 
     int index_;
     double outputScale_;
+    QImage picture_;  // shown instead of the pattern where it reaches (--image)
 };
 
 }  // namespace
@@ -107,6 +112,7 @@ int main(int argc, char** argv) {
     int index = 0;
     double scale = 0;
     QString appId = QStringLiteral("quorvane-pattern");
+    QImage picture;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--index"))
@@ -115,14 +121,16 @@ int main(int argc, char** argv) {
             scale = args[i + 1].toDouble();
         else if (args[i] == QLatin1String("--app-id"))
             appId = args[i + 1];
+        else if (args[i] == QLatin1String("--image"))
+            picture = QImage(args[i + 1]).convertToFormat(QImage::Format_RGB32);
         else {
-            QTextStream(stderr) << "usage: " << args[0] << " [--index N] [--scale S] [--app-id ID]\n";
+            QTextStream(stderr) << "usage: " << args[0] << " [--index N] [--scale S] [--app-id ID] [--image FILE]\n";
             return 2;
         }
     }
     // The Wayland app id names the window for the compositor ([app_id=...] in sway).
     QGuiApplication::setDesktopFileName(appId);
-    PatternWindow window(index, scale);
+    PatternWindow window(index, scale, picture);
     window.setTitle(QStringLiteral("pattern"));
     window.resize(400, 300);
     window.show();

@@ -290,17 +290,20 @@ class NativeWindow:
 class Sway(Session):
     program_class = WaylandProgram
 
-    def __init__(self, outputs=(('1920x1080', 1),), user=None, bar=False, background='#204060', cursor=False):
+    def __init__(self, outputs=(('1920x1080', 1),), user=None, bar=False, background='#204060', cursor=False,
+                 extra_config=()):
         """`outputs`: (mode 'WxH', scale) for each, laid left to right. `user`: a pwd entry to run
         as (root only); as root without one a throwaway user is made. `bar`: swaybar on every
         output (a StatusNotifierItem host for tray icons). `background`: every output's solid
         colour. `cursor`: whether the pointer has a visible image; by default every cursor is
-        see-through, since the headless outputs draw the cursor into every grab."""
+        see-through, since the headless outputs draw the cursor into every grab. `extra_config`:
+        lines added to sway's configuration (key bindings, say)."""
         super().__init__(user)
         self.planned = plan_outputs(outputs)
         self.bar = bar
         self.background = background
         self.cursor = cursor
+        self.extra_config = list(extra_config)
         self.pointer_proc = None
         self.sway_proc = None
         self._made_user = contextlib.ExitStack()
@@ -403,6 +406,7 @@ class Sway(Session):
             lines.append(f'seat * xcursor_theme {BLANK_CURSOR_THEME} 24')
         if self.bar:
             lines += ['bar {', '  position top', '  tray_output *', '}']
+        lines += self.extra_config
         return '\n'.join(lines) + '\n'
 
     def _socket(self, prefix):
