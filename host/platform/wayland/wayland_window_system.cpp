@@ -1,5 +1,5 @@
-// The program's windows in a Wayland session. Qt owns them and knows whether the compositor
-// shows them (a window is exposed once the compositor has configured it and taken a frame).
+// The program's windows in a Wayland session. Qt owns them; a hidden window's surface is taken
+// off the compositor's scene at once, which a sync on Qt's connection confirms.
 // No client may place itself or read other windows' places, so region mode makes the window
 // full screen on the chosen output instead of moving it there, and there is no active window.
 #include <QApplication>
@@ -77,7 +77,9 @@ public:
         bool on = false;
         gui_.run([&] {
             QWindow* w = findWindow(handle);
-            on = w && w->isVisible() && w->isExposed() && !(w->windowStates() & Qt::WindowMinimized);
+            // Shown, as far as the program asked: Qt calls a window covered by a full-screen one
+            // unexposed (its frames stop), yet it is on the compositor's scene all the same.
+            on = w && w->isVisible() && !(w->windowStates() & Qt::WindowMinimized);
         });
         return on;
     }
@@ -136,9 +138,13 @@ public:
             widget->raise();
             widget->activateWindow();
         });
+        // Full screen once the compositor's answer is applied: a state asked for before that is
+        // measured against the old one, and leaving full screen right after would be lost.
+        settle();
     }
 
     void restorePlacement(WindowHandle handle, const WindowPlacement& p) override {
+        bool movedHome = false;
         gui_.run([&] {
             QWindow* w = findWindow(handle);
             QWidget* widget = w ? widgetOf(w) : nullptr;
@@ -147,17 +153,25 @@ public:
                 widget->setMinimumSize(minimum.toSize());
                 widget->setProperty(kSavedMinimum, QVariant());
             }
-            // Back to the output it came from: shown afresh there, as it reached the other one.
+            // Back to the output it came from. A client cannot place a window there, and the
+            // compositor opens a window shown afresh on the output in use; but a full-screen
+            // request names its output, and a window keeps its output when it leaves full screen.
             const QString from = widget->property(kSavedScreen).toString();
             widget->setProperty(kSavedScreen, QVariant());
             for (QScreen* s : QGuiApplication::screens()) {
                 if (s->name() != from || s == widget->screen() || !widget->isVisible()) continue;
                 widget->hide();
-                w->setWindowStates(Qt::WindowNoState);
-                widget->setGeometry(QRect(s->geometry().topLeft(), QSize(p.normal.width(), p.normal.height())));
-                widget->show();
+                widget->setGeometry(s->geometry());
+                widget->showFullScreen();
+                movedHome = true;
                 break;
             }
+        });
+        if (movedHome) settle();
+        gui_.run([&] {
+            QWindow* w = findWindow(handle);
+            QWidget* widget = w ? widgetOf(w) : nullptr;
+            if (!widget) return;
             Qt::WindowStates state = Qt::WindowNoState;
             if (p.maximised) state |= Qt::WindowMaximized;
             if (p.fullScreen) state |= Qt::WindowFullScreen;
@@ -193,6 +207,13 @@ public:
     }
 
 private:
+    /// The compositor has handled every request so far, and the GUI thread has taken in what it
+    /// answered (a configure, handled through Qt's queued calls).
+    void settle() {
+        awaitServer();
+        for (int i = 0; i < 3; ++i) gui_.run([] {});
+    }
+
     const GuiPort& gui_;
 };
 
