@@ -7,6 +7,7 @@ the program cannot grab sends the user to the desktop's keyboard settings with t
 import base64
 import os
 import sys
+import time
 import unittest
 from urllib.parse import unquote, urlparse
 
@@ -297,6 +298,45 @@ class CaptureKey(WaylandCase):
             wait_for(lambda: 'image/png' in sway.wl_paste_types(), 20, 0.1, 'the picture on the clipboard')
             self.assertEqual(mismatches(picture_of_png(sway.wl_paste('image/png'), sway.tmp), reference)[1], 0)
             self.assertIsNotNone(win.view())
+
+
+class Dragging(WaylandCase):
+    """The frameless window, floating, follows a drag on its drag strip through the compositor's
+    own move (a client cannot place itself), and a press on a no-drag button there does not."""
+
+    def test_strip_moves_the_window(self):
+        with Sway() as sway:
+            app = started(sway)
+            page = app.page
+            view = our_view(sway, app)
+            sway.swaymsg(f"[con_id={view['id']}] floating enable, resize set 1000 700, move absolute position 100 100")
+            start = wait_for(lambda: (lambda v: v['rect'] if v and v['rect'][:2] == (100, 100) else None)(
+                our_view(sway, app)), 10, 0.05, 'the window floating')
+            # A strip of our own, so the test does not depend on the page's layout.
+            page.evaluate('''(() => {
+                const strip = document.createElement('div');
+                strip.style.cssText = 'position:fixed;left:0;top:0;right:0;height:40px;z-index:2147483647;' +
+                                      '--quorvane-drag:drag;background:rgba(255,0,0,.3)';
+                const button = document.createElement('button');
+                button.style.cssText = '--quorvane-drag:no-drag;margin-left:600px;height:30px';
+                strip.appendChild(button);
+                document.body.appendChild(strip);
+                return true;
+            })()''')
+            zoom = page.evaluate('outerWidth / innerWidth')
+            # The button's middle, in layout coordinates.
+            bx, by = start[0] + (600 + 8) * zoom, start[1] + 15 * zoom
+            sway.drag((bx, by), (bx + 150, by + 100), steps=8)
+            self.assertEqual(our_view(sway, app)['rect'][:2], (100, 100), 'a press on the button moved the window')
+            sway.pointer_move(start[0] + 200, start[1] + 20)
+            sway.press()
+            time.sleep(0.5)  # the page reports the press asynchronously; let the move begin
+            for step in range(1, 11):
+                sway.pointer_move(start[0] + 200 + 15 * step, start[1] + 20 + 10 * step)
+            sway.release()
+            moved = wait_for(lambda: (lambda r: r if r[:2] == (250, 200) else None)(our_view(sway, app)['rect']),
+                             10, 0.05, 'the window moved with the pointer')
+            self.assertEqual(moved[2:], start[2:], 'the move changed the size')
 
 
 class CaptureKeyWay(WaylandCase):
