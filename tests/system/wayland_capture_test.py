@@ -341,7 +341,8 @@ class Dragging(WaylandCase):
 
 class CaptureKeyWay(WaylandCase):
     """The program cannot grab a key on Wayland: SetCaptureHotkey says where the combination is
-    set and with which command; the settings dialog shows that command instead of a key field."""
+    set and with which command; the settings dialog shows that command instead of a key field.
+    With no tray on the desktop, hiding to the tray keeps the window reachable."""
 
     def test_says_to_bind_the_command(self):
         with Sway() as sway:
@@ -355,6 +356,10 @@ class CaptureKeyWay(WaylandCase):
             self.assertIn(f'{program} --capture', text)
             page.evaluate("document.getElementById('settingsBtn').click()")
             self.assertEqual(page.evaluate("document.getElementById('hotkeyCommand').value"), f'{program} --capture')
+            # No tray here (no bar): hiding to it leaves the window where the user can reach it.
+            page.settle('App.HideToTray()')
+            time.sleep(0.5)
+            self.assertIsNotNone(our_view(sway, app), 'the window went away with no tray to come back from')
             self.assertTrue(page.evaluate(
                 "document.getElementById('hotkeyRow').classList.contains('hidden') || "
                 "getComputedStyle(document.getElementById('hotkeyRow')).display === 'none'"))
