@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "platform/qt/qt_clipboard.h"
@@ -26,31 +27,35 @@ public:
     ~FocusedClipboard() override {
         gui_.run([this] { QObject::disconnect(watch_); });
     }
+    FocusedClipboard(const FocusedClipboard&) = delete;
+    FocusedClipboard& operator=(const FocusedClipboard&) = delete;
 
     Status put(const ClipboardFormats& formats) override {
         bool focused = false;
         gui_.run([&] {
             focused = QGuiApplication::focusWindow() != nullptr;
             if (!watch_ && QGuiApplication::clipboard())
+                // The counter, not this object, goes into the connection: it may outlive us
+                // when the GUI thread is gone before we are.
                 watch_ = QObject::connect(QGuiApplication::clipboard(), &QClipboard::changed,
-                                          [this](QClipboard::Mode mode) {
-                                              if (mode == QClipboard::Clipboard) ++changes_;
+                                          [changes = changes_](QClipboard::Mode mode) {
+                                              if (mode == QClipboard::Clipboard) ++*changes;
                                           });
         });
         if (!focused)
             return Error::wrap(QStringLiteral("clipboard failed"),
                                QStringLiteral("this desktop takes a copy only from the window in use, and the "
                                               "program's window is not it"));
-        const int before = changes_;
+        const int before = *changes_;
         if (Status put = qt_->put(formats); !put.ok()) return put;
         // Qt reports its own change at once; the compositor's selection event, handled on the
         // GUI thread after the sync below, is the second.
         windows_->awaitServer();
-        for (int i = 0; i < 3 && changes_ - before < 2; ++i) {
+        for (int i = 0; i < 3 && *changes_ - before < 2; ++i) {
             gui_.run([] {});
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        if (changes_ - before < 2)
+        if (*changes_ - before < 2)
             return Error::wrap(QStringLiteral("clipboard failed"), QStringLiteral("the compositor refused the copy"));
         return {};
     }
@@ -62,7 +67,7 @@ private:
     std::unique_ptr<Clipboard> qt_;
     std::unique_ptr<WindowSystem> windows_;  // for waiting on the compositor
     QMetaObject::Connection watch_;
-    std::atomic<int> changes_{0};
+    std::shared_ptr<std::atomic<int>> changes_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace
