@@ -91,34 +91,32 @@ def parse_scene(text):
 
 class WestonProgram(Program):
     """A running copy of the program on Weston: its page as on X11, its windows from Weston's
-    scene graph (the top-level views whose client is the program's process)."""
+    scene graph (the top-level views whose client is the program's process). A window hidden
+    and shown again is a new surface, so the main window is found afresh at every ask."""
 
     def _views(self):
         return [v for v in self.desktop.windows() if v['pid'] == self.proc.pid]
 
+    def _main(self, views):
+        return next((v for v in views if v['title'] == 'Quorvane' and v['rect'] and v['rect'][2] > 1
+                     and v['rect'][3] > 1), None)
+
     def window(self):
-        """The main window's surface id (the program's top-level titled "Quorvane")."""
-        if self._window is None:
-            def find():
-                for v in self._views():
-                    if v['title'] == 'Quorvane' and v['rect'] and v['rect'][2] > 1 and v['rect'][3] > 1:
-                        return v['surface']
-                return None
-            self._window = wait_for(find, 30, 0.1, 'the main window')
-        return self._window
+        """The main window's surface id (the program's top-level titled "Quorvane"), once shown."""
+        return wait_for(lambda: self._main(self._views()), 30, 0.1, 'the main window')['surface']
 
     def view(self):
         """The main window's view, or None while Weston shows none (hidden, minimised)."""
-        wid = self.window()
-        return next((v for v in self._views() if v['surface'] == wid), None)
+        return self._main(self._views())
 
     def viewable(self):
         return self.view() is not None
 
     def other_windows(self):
         """The program's shown top-level views other than the main one (dialogs, message boxes)."""
-        main = self.window()
-        return [v['surface'] for v in self._views() if v['surface'] != main]
+        views = self._views()
+        main = self._main(views)
+        return [v['surface'] for v in views if v is not main]
 
 
 class Weston(Session):
