@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <thread>
 
 #include "platform/qt/qt_clipboard.h"
 #include "platform/wayland/data_control_clipboard.h"
@@ -48,14 +47,13 @@ public:
                                               "program's window is not it"));
         const int before = *changes_;
         if (Status put = qt_->put(formats); !put.ok()) return put;
-        // Qt reports its own change at once; the compositor's selection event, handled on the
-        // GUI thread after the sync below, is the second.
+        // Qt reports its own change at once. A compositor that takes the copy sends the new
+        // selection back: one more change, handled on the GUI thread once the sync below is
+        // answered. One that ignores it (a stale input serial) sends nothing; one that refuses
+        // may clear the selection and offer its own kept copy of an older one: two more.
         windows_->awaitServer();
-        for (int i = 0; i < 3 && *changes_ - before < 2; ++i) {
-            gui_.run([] {});
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (*changes_ - before < 2)
+        for (int i = 0; i < 3; ++i) gui_.run([] {});
+        if (*changes_ - before != 2)
             return Error::wrap(QStringLiteral("clipboard failed"), QStringLiteral("the compositor refused the copy"));
         return {};
     }
