@@ -27,4 +27,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     emit closeAccepted();
 }
 
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) minimised_ = true;
+    QWidget::changeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    minimised_ = false;
+    QWidget::showEvent(event);
+}
+
 }  // namespace quorvane

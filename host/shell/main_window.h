@@ -19,16 +19,23 @@ public:
     void setView(QWebEngineView* view);
     QWebEngineView* view() const { return view_; }
 
+    /// Minimised since it was last shown. Kept here because on Wayland the state is not:
+    /// the compositor never tells a client it minimised it, and Qt drops the state at once.
+    bool minimisedSinceShown() const { return minimised_; }
+
 signals:
     // The close went through: the program ends.
     void closeAccepted();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     std::function<bool()> beforeClose_;
     QWebEngineView* view_ = nullptr;
+    bool minimised_ = false;
 };
 
 }  // namespace quorvane

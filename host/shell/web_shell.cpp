@@ -74,6 +74,11 @@ public:
             // manager before it manages the window and be lost, leaving it maximised.
             if (!window_->isVisible() && window_->isMaximized() && !window_->isFullScreen())
                 window_->setWindowState(window_->windowState() & ~Qt::WindowMaximized);
+            // A Wayland client cannot undo a minimise (the compositor keeps that to itself): a
+            // minimised window is shown afresh instead, which every compositor maps in front.
+            if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && window_->isVisible() &&
+                window_->minimisedSinceShown())
+                window_->hide();
             if (window_->isMinimized()) window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
             window_->show();
             window_->raise();

@@ -332,6 +332,21 @@ class CopyNotInUse(SeatCase):
             self.assertFalse([t for t in seen_toasts(page) if t.startswith(COPIED)])
 
 
+class NoTray(WestonCase):
+    """Weston has no tray: hiding to it minimises the window, and showing the window again
+    brings it back, although a Wayland client cannot undo a minimise itself."""
+
+    def test_window_comes_back(self):
+        with Weston() as weston:
+            app = weston.start_program()
+            page = app.page
+            wait_for(app.viewable, 30, 0.1, 'the window')
+            self.assertEqual(page.settle('App.HideToTray()')[0], 'ok')
+            wait_for(lambda: not app.viewable(), 10, 0.05, 'the window minimised')
+            self.assertEqual(page.settle('App.ShowMainWindow()')[0], 'ok')
+            wait_for(app.viewable, 10, 0.05, 'the window shown again')
+
+
 if __name__ == '__main__':
     # One class per CTest test; a class whose tests were all skipped (no Weston here) ends with
     # SKIPPED, so CTest shows it as skipped with the reason instead of passing it.
