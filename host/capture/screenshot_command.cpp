@@ -1,5 +1,9 @@
 #include "capture/screenshot_command.h"
 
+#include <QCoreApplication>
+
+#include <optional>
+
 #include "capture/capture.h"
 #include "platform/display.h"
 #include "platform/pending_file.h"
@@ -110,6 +114,15 @@ int runScreenshotCommand(const ScreenshotRequest& request, platform::ScreenSourc
 int runScreenshotCommand(const ScreenshotRequest& request, std::FILE* out, std::FILE* err) {
     // Without a server the screen source would only find no displays; this names the cause.
     if (Status reachable = platform::checkDisplay(); !reachable.ok()) return fail(err, reachable.error());
+    // A desktop that lets programs read the screen only through its portal answers over the
+    // session bus, which Qt reaches through an application object (no window, no GUI).
+    std::optional<QCoreApplication> core;
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "quorvane";
+        static char* argv[] = {name, nullptr};
+        core.emplace(argc, argv);
+    }
     const std::unique_ptr<platform::ScreenSource> screen = platform::makeScreenSource(platform::CaptureUse::Once);
     return runScreenshotCommand(request, *screen, out, err);
 }

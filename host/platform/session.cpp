@@ -27,6 +27,14 @@ SessionKind sessionKind() {
     return kind;
 }
 
+bool x11InsideWayland() {
+    static const bool inside = sessionKind() == SessionKind::X11 &&
+                               sessionKindOf({QByteArray(), qgetenv("WAYLAND_DISPLAY"), qgetenv("XDG_SESSION_TYPE")}) ==
+                                   SessionKind::Wayland &&
+                               qgetenv("XDG_SESSION_TYPE") == "wayland";
+    return inside;
+}
+
 void prepareQtPlatform() {
     if (sessionKind() == SessionKind::Wayland && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "wayland");

@@ -24,6 +24,11 @@ SessionKind sessionKindOf(const SessionEnvironment& env);
 /// The running session's kind, read from the environment at the first call.
 SessionKind sessionKind();
 
+/// The program runs as an X client although the login is a Wayland one (the user chose
+/// QT_QPA_PLATFORM=xcb): XWayland's pictures of the Wayland windows are black, so the screen
+/// is read through the desktop's portal instead.
+bool x11InsideWayland();
+
 /// Before the QApplication is made: in a Wayland session Qt gets its Wayland platform unless
 /// the user chose one (Qt 6.4 would otherwise pick X11 through XWayland on some desktops).
 void prepareQtPlatform();

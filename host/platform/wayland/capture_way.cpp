@@ -2,6 +2,8 @@
 
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_desktop.h"
+#include "platform/xdg/portal_screen_source.h"
+#include "platform/xdg/screenshot_portal.h"
 
 namespace quorvane::platform::wayland {
 namespace {
@@ -29,12 +31,25 @@ std::unique_ptr<ScreenSource> makeUnreadableScreen(std::string reason) {
     return std::make_unique<UnreadableScreen>(std::move(reason));
 }
 
+std::vector<PortalDisplay> portalDisplays() {
+    WaylandConnection connection;
+    const std::vector<const WaylandConnection::Output*> outputs = connection.outputs();
+    const std::vector<ScreenRect> placed = physicalLayout(geometriesOf(outputs));
+    std::vector<PortalDisplay> out;
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        const OutputGeometry& g = outputs[i]->geometry;
+        out.push_back({QRect(g.logicalX, g.logicalY, g.logicalWidth, g.logicalHeight), placed[i]});
+    }
+    return out;
+}
+
 std::unique_ptr<ScreenSource> makeScreenSource(CaptureUse) {
     WaylandConnection probe;
     if (probe.screencopy()) return makeScreencopySource();
+    if (screenshotPortalAvailable()) return makePortalScreenSource({portalDisplays});
     return makeUnreadableScreen(
         "this desktop lets no program read the screen: its compositor offers no screen copy "
-        "(zwlr_screencopy_manager_v1)");
+        "(zwlr_screencopy_manager_v1) and no screenshot portal answers (org.freedesktop.portal.Screenshot)");
 }
 
 }  // namespace quorvane::platform::wayland

@@ -1,8 +1,8 @@
 #pragma once
 // How a Wayland session's screen is read, chosen once at start by what the desktop offers:
-// the compositor's screen copy where there is one (wlroots), the fast way. Where there is no
-// way at all the displays are still listed and every capture fails saying why, so no picture
-// is ever black as success.
+// the compositor's screen copy where there is one (wlroots), the fast way; else the desktop's
+// screenshot portal (GNOME, KDE Plasma). Where there is no way at all the displays are still
+// listed and every capture fails saying why, so no picture is ever black as success.
 #include <memory>
 #include <string>
 

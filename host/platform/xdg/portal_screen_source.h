@@ -1,0 +1,30 @@
+#pragma once
+// The screen as the desktop's screenshot portal gives it: one picture of the whole desktop per
+// capture run, each display cut from it. Where GNOME and KDE Plasma let a program read the
+// screen, and where an X client runs inside a Wayland session.
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/screen_source.h"
+#include "platform/xdg/portal_picture.h"
+#include "platform/xdg/screenshot_portal.h"
+
+namespace quorvane::platform {
+
+struct PortalSourceParts {
+    /// The displays, asked afresh for every list and every capture.
+    std::function<std::vector<PortalDisplay>()> displays;
+    /// The window a desktop's question belongs to, as the portal names windows ("" for none).
+    std::function<QString()> parentWindow = [] { return QString(); };
+    /// How long a call may take before it is an error.
+    int timeoutMs = 5000;
+    /// The call itself: the PNG of the whole desktop (the portal; tests hand in their own).
+    std::function<Result<QByteArray>(const QString& parentWindow, int timeoutMs)> screenshot = portalScreenshot;
+};
+
+std::unique_ptr<ScreenSource> makePortalScreenSource(PortalSourceParts parts);
+
+}  // namespace quorvane::platform

@@ -1,0 +1,195 @@
+#include "platform/xdg/portal_file.h"
+#include "platform/xdg/portal_picture.h"
+#include "platform/xdg/portal_screen_source.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <unistd.h>
+
+namespace quorvane::platform {
+namespace {
+
+// ---- where each display stands in the portal's picture ----
+
+struct PartCase {
+    const char* what;
+    QRect logical, bounds;
+    QSize picture;
+    QRect expected;
+};
+
+class PortalPart : public ::testing::TestWithParam<PartCase> {};
+
+TEST_P(PortalPart, IsTheDisplaysShareOfThePicture) {
+    const PartCase& c = GetParam();
+    EXPECT_EQ(portalPart(c.logical, c.bounds, c.picture), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PortalPart,
+    ::testing::Values(
+        PartCase{"one display, scale 1", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {1920, 1080}, {0, 0, 1920, 1080}},
+        PartCase{"one display, the desktop's scale 2", {0, 0, 960, 540}, {0, 0, 960, 540}, {1920, 1080},
+                 {0, 0, 1920, 1080}},
+        PartCase{"the right one of two", {1920, 0, 1280, 1024}, {0, 0, 3200, 1080}, {3200, 1080},
+                 {1920, 0, 1280, 1024}},
+        PartCase{"a display left of the origin", {-1280, 0, 1280, 720}, {-1280, 0, 3200, 1080}, {3200, 1080},
+                 {0, 0, 1280, 720}},
+        PartCase{"scale 1.5 with a side that rounds", {853, 0, 853, 480}, {0, 0, 1706, 480}, {2559, 720},
+                 {1280, 0, 1279, 720}},
+        PartCase{"a picture of some other shape", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, {1000, 1000}, {}},
+        PartCase{"a display outside the box", {4000, 0, 100, 100}, {0, 0, 1920, 1080}, {1920, 1080}, {}}),
+    [](const ::testing::TestParamInfo<PartCase>& info) { return "case" + std::to_string(info.index); });
+
+QImage filled(int w, int h, const std::function<QRgb(int, int)>& colour) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.setPixel(x, y, colour(x, y));
+    return image;
+}
+
+std::array<int, 4> pixelAt(const RgbaImage& image, int x, int y) {
+    const std::uint8_t* p = image.pixels.data() + (std::size_t(y) * image.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(CutPortalPicture, TakesEachDisplaysPixelsFromItsPartAndBlackBetween) {
+    // Two displays side by side at scale 1, the right one shorter: the picture spans both.
+    const QImage picture = filled(30, 20, [](int x, int y) { return qRgb(x * 8, y * 12, x < 20 ? 10 : 200); });
+    const std::vector<PortalDisplay> displays{{{0, 0, 20, 20}, {0, 0, 20, 20}}, {{20, 0, 10, 10}, {20, 0, 30, 10}}};
+    const CaptureResult all = cutPortalPicture(picture, displays, {0, 0, 30, 20});
+    ASSERT_TRUE(all.ok()) << all.error;
+    EXPECT_EQ(pixelAt(all.image, 3, 17), (std::array<int, 4>{24, 204, 10, 255}));
+    EXPECT_EQ(pixelAt(all.image, 25, 5), (std::array<int, 4>{200, 60, 200, 255}));
+    EXPECT_EQ(pixelAt(all.image, 25, 15), (std::array<int, 4>{0, 0, 0, 255})) << "below the short display";
+    const CaptureResult right = cutPortalPicture(picture, displays, {20, 0, 30, 10});
+    ASSERT_TRUE(right.ok());
+    EXPECT_EQ(right.image.width, 10);
+    EXPECT_EQ(pixelAt(right.image, 0, 0), (std::array<int, 4>{160, 0, 200, 255}));
+}
+
+TEST(CutPortalPicture, ScalesADisplayWhoseOwnScaleIsNotTheDesktops) {
+    // The desktop's picture at scale 2; the program places the display at its mode, 1:1 here.
+    const QImage picture = filled(40, 20, [](int, int) { return qRgb(90, 30, 60); });
+    const CaptureResult r = cutPortalPicture(picture, {{{0, 0, 20, 10}, {0, 0, 20, 10}}}, {0, 0, 20, 10});
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(pixelAt(r.image, 19, 9), (std::array<int, 4>{90, 30, 60, 255}));
+}
+
+TEST(CutPortalPicture, RefusesAPictureThatDoesNotShowTheDisplays) {
+    const QImage picture = filled(10, 40, [](int, int) { return qRgb(1, 2, 3); });
+    const CaptureResult r = cutPortalPicture(picture, {{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}}}, {0, 0, 1920, 1080});
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.error.find("does not show the displays"), std::string::npos) << r.error;
+}
+
+// ---- the portal's file ----
+
+class PortalFile : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    static QString uri(const QString& path) { return QUrl::fromLocalFile(path).toString(); }
+};
+
+TEST_F(PortalFile, ReadsTheUsersOwnFileAndDeletesIt) {
+    const QString path = write(QStringLiteral("Screenshot.png"), QByteArrayLiteral("\x89PNG picture"));
+    const Result<QByteArray> got = takePortalFile(uri(path), ::getuid());
+    ASSERT_TRUE(got.ok()) << got.error().text().toStdString();
+    EXPECT_EQ(got.value(), QByteArrayLiteral("\x89PNG picture"));
+    EXPECT_FALSE(QFile::exists(path)) << "the portal's copy is left behind";
+}
+
+TEST_F(PortalFile, RefusesAndKeepsWhatIsNotTheUsersOwnRegularFile) {
+    const QString target = write(QStringLiteral("secret"), QByteArrayLiteral("someone's file"));
+    const QString link = dir.filePath(QStringLiteral("out.png"));
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+    const QString other = write(QStringLiteral("other.png"), QByteArrayLiteral("theirs"));
+    struct Case {
+        const char* what;
+        QString uri;
+        uid_t owner;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a link to another file", uri(link), ::getuid(), "is a link"},
+        {"a folder", uri(dir.filePath(QStringLiteral("folder.png"))), ::getuid(), "folder"},
+        {"another user's file", uri(other), ::getuid() + 1, "belongs to another user"},
+        {"no local file", QStringLiteral("https://example.org/x.png"), ::getuid(), "names no local file"},
+        {"nothing there", uri(dir.filePath(QStringLiteral("gone.png"))), ::getuid(), "gone.png"},
+    };
+    for (const Case& c : cases) {
+        const Result<QByteArray> got = takePortalFile(c.uri, c.owner);
+        ASSERT_FALSE(got.ok()) << c.what;
+        EXPECT_TRUE(got.error().text().contains(QLatin1String(c.says))) << c.what << ": " << got.error().text().toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(link) && QFile::exists(target) && QFile::exists(other)) << "a refused file was deleted";
+}
+
+// ---- one portal call per capture run ----
+
+QByteArray pngOf(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(PortalScreenSource, DisplaysCapturedTogetherShareOneCall) {
+    std::atomic<int> calls{0};
+    PortalSourceParts parts;
+    parts.displays = [] {
+        return std::vector<PortalDisplay>{{{0, 0, 20, 20}, {0, 0, 20, 20}}, {{20, 0, 20, 20}, {20, 0, 40, 20}}};
+    };
+    const QByteArray png = pngOf(filled(40, 20, [](int x, int) { return qRgb(x < 20 ? 50 : 150, 0, 0); }));
+    parts.screenshot = [&](const QString&, int) -> Result<QByteArray> {
+        ++calls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the desktop at work
+        return png;
+    };
+    std::unique_ptr<ScreenSource> source = makePortalScreenSource(parts);
+    CaptureResult left, right;
+    std::thread a([&] { left = source->captureRect({0, 0, 20, 20}); });
+    std::thread b([&] { right = source->captureRect({20, 0, 40, 20}); });
+    a.join();
+    b.join();
+    ASSERT_TRUE(left.ok() && right.ok()) << left.error << right.error;
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(pixelAt(left.image, 5, 5)[0], 50);
+    EXPECT_EQ(pixelAt(right.image, 5, 5)[0], 150);
+    // A capture a while later is a run of its own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(source->captureRect({0, 0, 20, 20}).ok());
+    EXPECT_EQ(calls, 2);
+}
+
+TEST(PortalScreenSource, ARefusalIsTheCapturesError) {
+    PortalSourceParts parts;
+    parts.displays = [] { return std::vector<PortalDisplay>{{{0, 0, 20, 20}, {0, 0, 20, 20}}}; };
+    parts.screenshot = [](const QString&, int) -> Result<QByteArray> {
+        return Error::wrap(QStringLiteral("screenshot portal"), QStringLiteral("the desktop refused the screenshot"));
+    };
+    const CaptureResult r = makePortalScreenSource(parts)->captureRect({0, 0, 20, 20});
+    EXPECT_EQ(r.error, "screenshot portal: the desktop refused the screenshot");
+    EXPECT_TRUE(r.image.pixels.empty());
+}
+
+}  // namespace
+}  // namespace quorvane::platform
