@@ -10,26 +10,43 @@ side by side, a private session bus, and the program as a native Wayland client 
         app = sway.start_program()            # build/quorvane, its page over DevTools
         app.page.settle('App.ListMonitors()')
 
+    with Sway(portal=True, xwayland=True) as sway:
+        code, uri = sway.portal_screenshot()  # the screenshot portal, as a program calls it
+        sway.portal_picture(uri)              # Image of the file it named (read as the program must)
+        sway.run('xdpyinfo')                  # X clients reach XWayland through sway.env's DISPLAY
+
 Sway will not run as root. As root the rig makes a throwaway ordinary user (or takes `user`, a
 pwd entry) and runs the compositor, the bus, the tools and the programs as it; otherwise as the
 current user. Everything started is ended on every path (the with block, exceptions, SIGTERM,
 interpreter exit) and a user made here is removed. A failure inside the with block keeps the
 logs (sway's, the programs', the tree) in build/test-results/desktops/.
+
+With portal=True the session has the desktop's screenshot portal: pipewire, the wlr backend
+(xdg-desktop-portal-wlr) and xdg-desktop-portal, started in that order on the private bus as the
+session's user. The wlr backend runs grim on the whole layout into one fixed file, /tmp/out.png,
+for every user of the machine; rigs with the portal take a machine-wide lock for their lifetime
+and leave no such file of their user behind. With xwayland=True sway runs XWayland (started on
+the first X client) and sway.env carries its DISPLAY.
 """
 import collections
 import contextlib
+import errno
+import fcntl
 import json
 import os
+import pwd
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import sys
 import time
 import unittest
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Program, Session, build_dir, descendants, throwaway_user, wait_for  # noqa: E402
+from harness import Program, Session, build_dir, descendants, processes_of, throwaway_user, wait_for  # noqa: E402
 
 Image = collections.namedtuple('Image', 'width height rgb')
 
@@ -44,6 +61,15 @@ def helper(name):
     return path
 
 
+def running(pid):
+    """Whether process `pid` runs (an ended one waiting to be reaped does not)."""
+    try:
+        with open(f'/proc/{pid}/stat') as f:
+            return f.read().rsplit(')', 1)[1].split()[0] != 'Z'
+    except OSError:
+        return False
+
+
 def need_sway():
     """Skips the calling test when this machine has no sway (or not the tools the rig drives)."""
     for tool in ('sway', 'swaymsg', 'grim', 'wtype', 'wl-copy', 'wl-paste', 'dbus-daemon'):
@@ -53,6 +79,121 @@ def need_sway():
         for tool in ('useradd', 'userdel', 'setpriv'):
             if not shutil.which(tool):
                 raise unittest.SkipTest(f'needs {tool} to run sway as an ordinary user')
+
+
+# The screenshot portal: the frontend, its backends' descriptions (which backend serves which
+# interface on which desktop), and the backends the rig can list for it.
+PORTAL_FRONTEND = '/usr/libexec/xdg-desktop-portal'
+PORTAL_WLR = '/usr/libexec/xdg-desktop-portal-wlr'
+PORTAL_FILES = '/usr/share/xdg-desktop-portal/portals'
+PORTAL_NAME = 'org.freedesktop.portal.Desktop'
+PORTAL_PATH = '/org/freedesktop/portal/desktop'
+PORTAL_WLR_NAME = 'org.freedesktop.impl.portal.desktop.wlr'
+# The one file the wlr backend (0.7) has grim write every screenshot to, whoever asks.
+WLR_PORTAL_FILE = '/tmp/out.png'
+# Held by every rig with the portal, across processes: two of them at once would share that file.
+PORTAL_LOCK = '/tmp/quorvane-wayland-portal.lock'
+PORTAL_CLIENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'portal_screenshot.py')
+# The portal client needs python3-dbus and python3-gi, which only Debian's python has.
+SYSTEM_PYTHON = '/usr/bin/python3'
+
+
+class PortalError(RuntimeError):
+    """The portal refused a call outright (a D-Bus error, such as an interface it lacks)."""
+
+
+class PortalFileRefused(RuntimeError):
+    """The file a portal answer names is not one to read: a link, not a regular file, not the
+    session user's own, or one with other names."""
+
+
+def need_portal(backends=('wlr', 'gtk')):
+    """Skips the calling test when this machine lacks the screenshot portal's pieces."""
+    for path in (PORTAL_FRONTEND, PORTAL_WLR, *(os.path.join(PORTAL_FILES, f'{b}.portal') for b in backends)):
+        if not os.path.exists(path):
+            raise unittest.SkipTest(f'needs {path} (the screenshot portal), which this machine lacks')
+    for tool in ('pipewire', 'dbus-send', 'convert'):
+        if not shutil.which(tool):
+            raise unittest.SkipTest(f'needs {tool} for the screenshot portal, which this machine lacks')
+    if subprocess.run([SYSTEM_PYTHON, '-c', 'import dbus, gi.repository.GLib'], capture_output=True).returncode:
+        raise unittest.SkipTest('needs python3-dbus and python3-gi to call the screenshot portal')
+
+
+def need_xwayland():
+    for tool in ('Xwayland', 'xdpyinfo'):
+        if not shutil.which(tool):
+            raise unittest.SkipTest(f'needs {tool} (XWayland in the sway session), which this machine lacks')
+
+
+def portal_interfaces(backend):
+    """The interfaces a backend's .portal file says it implements."""
+    with open(os.path.join(PORTAL_FILES, f'{backend}.portal')) as f:
+        for line in f:
+            if line.startswith('Interfaces='):
+                return [i for i in line.split('=', 1)[1].strip().split(';') if i]
+    return []
+
+
+_portal_lock_held = {'fd': None, 'depth': 0}
+
+
+@contextlib.contextmanager
+def portal_lock(timeout=200):
+    """Holds the machine-wide lock of rigs with the screenshot portal (flock on PORTAL_LOCK):
+    the wlr backend writes every user's screenshot to the same file, so two such rigs at once,
+    in any processes, would read each other's. Taken again inside this process it is held
+    already (a test that plants a file there before a rig starts holds it around both)."""
+    held = _portal_lock_held
+    if held['depth']:
+        held['depth'] += 1
+        try:
+            yield
+        finally:
+            held['depth'] -= 1
+        return
+    fd = None
+
+    def attempt():
+        nonlocal fd
+        if fd is None:
+            try:
+                fd = os.open(PORTAL_LOCK, os.O_RDONLY | os.O_NOFOLLOW | os.O_CLOEXEC)
+            except FileNotFoundError:
+                with contextlib.suppress(FileExistsError):
+                    fd = os.open(PORTAL_LOCK, os.O_RDONLY | os.O_CREAT | os.O_EXCL | os.O_NOFOLLOW | os.O_CLOEXEC,
+                                 0o644)
+                    os.fchmod(fd, 0o644)  # readable by every user whatever the umask: a read-only open locks
+                return False
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            return False
+        return True
+    try:
+        wait_for(attempt, timeout, 0.2, f'{PORTAL_LOCK} (another rig with the screenshot portal runs)')
+        held['fd'], held['depth'] = fd, 1
+        yield
+    finally:
+        held['fd'], held['depth'] = None, 0
+        if fd is not None:
+            os.close(fd)
+
+
+def decode_png(data):
+    """Image of a PNG's bytes (imagemagick's convert, to 8-bit RGB)."""
+    r = subprocess.run(['convert', 'png:-', '-depth', '8', '-alpha', 'off', 'ppm:-'], input=data,
+                       capture_output=True, timeout=60)
+    if r.returncode:
+        raise ValueError(f'not a PNG convert reads: {r.stderr.decode(errors="replace").strip()}')
+    return read_ppm(r.stdout)
+
+
+def uri_path(uri):
+    """The local path of a file:// URI."""
+    parts = urllib.parse.urlsplit(uri)
+    if parts.scheme != 'file' or parts.netloc not in ('', 'localhost'):
+        raise PortalFileRefused(f'not a local file URI: {uri!r}')
+    return urllib.parse.unquote(parts.path)
 
 
 # -- the known picture ------------------------------------------------------------------------
@@ -291,19 +432,32 @@ class Sway(Session):
     program_class = WaylandProgram
 
     def __init__(self, outputs=(('1920x1080', 1),), user=None, bar=False, background='#204060', cursor=False,
-                 extra_config=()):
+                 extra_config=(), portal=False, portal_backends=('wlr', 'gtk'), xwayland=False):
         """`outputs`: (mode 'WxH', scale) for each, laid left to right. `user`: a pwd entry to run
         as (root only); as root without one a throwaway user is made. `bar`: swaybar on every
         output (a StatusNotifierItem host for tray icons). `background`: every output's solid
         colour. `cursor`: whether the pointer has a visible image; by default every cursor is
         see-through, since the headless outputs draw the cursor into every grab. `extra_config`:
-        lines added to sway's configuration (key bindings, say)."""
+        lines added to sway's configuration (key bindings, say).
+        `portal`: the desktop portal with the wlr backend for screenshots (see _start_portal).
+        `portal_backends`: the backends' .portal files the portal reads; xdg-desktop-portal 1.16
+        offers the Screenshot interface only while one of them lists an Access implementation
+        (gtk's does), so ('wlr',) is a portal without it, as a desktop with only the wlr backend
+        installed has. `xwayland`: XWayland for X clients, its DISPLAY in env."""
         super().__init__(user)
         self.planned = plan_outputs(outputs)
         self.bar = bar
         self.background = background
         self.cursor = cursor
         self.extra_config = list(extra_config)
+        self.portal = portal
+        self.portal_backends = tuple(portal_backends)
+        self.xwayland = xwayland
+        self.display = None
+        self.portal_seconds = None
+        self.last_portal_answer = None
+        self._portal_lock = contextlib.ExitStack()
+        self._portal_locked = False
         self.pointer_proc = None
         self.sway_proc = None
         self._made_user = contextlib.ExitStack()
@@ -319,11 +473,25 @@ class Sway(Session):
         self.close()
 
     # -- start-up --
+    @property
+    def uid(self):
+        """The session user's id (the throwaway user's as root, else ours)."""
+        return self.user.pw_uid if self.user else os.getuid()
+
     def _start(self):
         need_sway()
+        if self.portal:
+            need_portal(self.portal_backends)
+        if self.xwayland:
+            need_xwayland()
         begun = time.monotonic()
         if os.geteuid() == 0 and self.user is None:
             self.user = self._made_user.enter_context(throwaway_user())
+        if self.portal:
+            # Before anything starts: the portal's file must be free for this session's user.
+            self._portal_lock.enter_context(portal_lock())
+            self._portal_locked = True
+            self._clear_portal_file(at_start=True)
         # The user walks through this folder to its runtime folder, the program copy and the
         # helpers' logs are written by us.
         os.chmod(self.tmp, 0o711)
@@ -362,6 +530,10 @@ class Sway(Session):
                                      log=os.path.join(self.tmp, 'sway.log'))
         with self._logs_on_failure():
             self._wait_for_sway(runtime)
+            if self.xwayland:
+                self._wait_for_x_display()
+            if self.portal:
+                self._start_portal()
         self.startup_seconds = time.monotonic() - begun
 
     def _wait_for_sway(self, runtime):
@@ -391,7 +563,7 @@ class Sway(Session):
     def config(self):
         """The sway configuration: the outputs where they were asked, a solid background, no
         focus on hover, no borders, no bar unless asked."""
-        lines = ['xwayland disable',
+        lines = ['xwayland enable' if self.xwayland else 'xwayland disable',
                  f'output * bg {self.background} solid_color']
         for o in self.planned:
             x, y, _, _ = o['rect']
@@ -433,6 +605,191 @@ class Sway(Session):
         if line != 'ready':
             raise RuntimeError(f'the virtual pointer did not start: {line!r} {self._read("pointer.log")}')
 
+    # -- XWayland --
+    def _wait_for_x_display(self):
+        """sway (wlroots) opens XWayland's display sockets at start-up and starts the server on
+        the first X client. The display is the one whose lock file names sway's process."""
+        def mine():
+            try:
+                names = os.listdir('/tmp/.X11-unix')
+            except OSError:
+                return None
+            for name in sorted(names):
+                if name.startswith('X') and name[1:].isdigit() and self._x_lock_pid(name[1:]) == self.sway_proc.pid:
+                    return ':' + name[1:]
+            return None
+        self.display = wait_for(lambda: self.sway_proc.poll() is not None or mine(), 30, 0.05,
+                                "XWayland's display socket")
+        if self.sway_proc.poll() is not None:
+            raise RuntimeError(f'sway exited with {self.sway_proc.returncode}')
+        self.env['DISPLAY'] = self.display
+
+    @staticmethod
+    def _x_lock_pid(number):
+        try:
+            with open(f'/tmp/.X{number}-lock') as f:
+                return int(f.read().strip().strip('\0'))
+        except (OSError, ValueError):
+            return None
+
+    def xwayland_pid(self):
+        """The process id of the running XWayland server of this session, or None (it starts
+        with the first X client). wlroots starts it detached, so it is no child of sway."""
+        if not self.display:
+            return None
+        for pid in processes_of(self.uid):
+            try:
+                with open(f'/proc/{pid}/cmdline', 'rb') as f:
+                    args = f.read().split(b'\0')
+            except OSError:
+                continue
+            if os.path.basename(args[0]) == b'Xwayland' and args[1:2] == [self.display.encode()]:
+                return pid
+        return None
+
+    def _end_xwayland(self):
+        pid = self.xwayland_pid()
+        if pid is not None:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGTERM)
+            with contextlib.suppress(TimeoutError):
+                wait_for(lambda: not running(pid), 5, 0.05, 'XWayland to end')
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
+        # A sway that was killed leaves its display's socket and lock behind.
+        number = self.display[1:]
+        sway = self.sway_proc
+        if sway is not None and self._x_lock_pid(number) == sway.pid and not running(sway.pid):
+            for path in (f'/tmp/.X11-unix/X{number}', f'/tmp/.X{number}-lock'):
+                with contextlib.suppress(OSError):
+                    os.unlink(path)
+
+    # -- the screenshot portal --
+    def _start_portal(self):
+        """pipewire (the wlr backend will not start without its server; no session manager is
+        needed for screenshots), then the wlr backend, then xdg-desktop-portal reading only the
+        .portal files of `portal_backends`, each started directly as the session's user with
+        its own log. Each waits for the one before, so the bus never has to start one itself
+        (its activation environment has no WAYLAND_DISPLAY). With XDG_CURRENT_DESKTOP=sway the
+        frontend takes the wlr backend for Screenshot; returns once the Screenshot interface
+        answers its version, or, for a set of backends without an Access implementation, once
+        the portal is on the bus."""
+        debug = os.environ.get('QUORVANE_SWAY_DEBUG') == '1'
+        pw = self._spawn(self.as_user(['pipewire']), log=os.path.join(self.tmp, 'pipewire.log'))
+        wait_for(lambda: pw.poll() is not None or self._socket('pipewire-0'), 30, 0.05, "pipewire's socket")
+        if pw.poll() is not None:
+            raise RuntimeError(f'pipewire ended with {pw.returncode}: {self._read("pipewire.log")}')
+        # A user's services run with umask 022 (systemd's default): grim's file is then 0644.
+        with open(os.path.join(self.tmp, 'portal-wlr.log'), 'wb') as log:
+            wlr = subprocess.Popen(self.as_user([PORTAL_WLR, '-l', 'DEBUG' if debug else 'INFO']), env=self.env,
+                                   stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                   start_new_session=True, umask=0o022)
+        self.procs.append(wlr)
+        wait_for(lambda: wlr.poll() is not None or PORTAL_WLR_NAME in self.bus_names(), 30, 0.05,
+                 'the wlr portal backend on the bus')
+        if wlr.poll() is not None:
+            raise RuntimeError(f'xdg-desktop-portal-wlr ended with {wlr.returncode}: {self._read("portal-wlr.log")}')
+        folder = os.path.join(self.tmp, 'portals')
+        os.makedirs(folder)
+        for backend in self.portal_backends:
+            shutil.copy(os.path.join(PORTAL_FILES, f'{backend}.portal'), folder)
+        for root, dirs, files in os.walk(folder):
+            os.chmod(root, 0o755)
+            for name in files:
+                os.chmod(os.path.join(root, name), 0o644)
+        env = dict(self.env, XDG_DESKTOP_PORTAL_DIR=folder)
+        front = self._spawn(self.as_user([PORTAL_FRONTEND, *(['--verbose'] if debug else [])]), env=env,
+                            log=os.path.join(self.tmp, 'portal.log'))
+        wait_for(lambda: front.poll() is not None or PORTAL_NAME in self.bus_names(), 30, 0.05,
+                 'xdg-desktop-portal on the bus')
+        if front.poll() is not None:
+            raise RuntimeError(f'xdg-desktop-portal ended with {front.returncode}: {self._read("portal.log")}')
+        listed = [i for b in self.portal_backends for i in portal_interfaces(b)]
+        if 'org.freedesktop.impl.portal.Screenshot' in listed and 'org.freedesktop.impl.portal.Access' in listed:
+            wait_for(self.portal_version, 30, 0.1, "the Screenshot portal's version")
+
+    def _clear_portal_file(self, at_start):
+        """Removes the wlr backend's file when it is the session user's (or, as root, a user's
+        that no longer exists: a throwaway one of an earlier run). At start-up a file of
+        another user is an error: the backend could not write there."""
+        try:
+            st = os.lstat(WLR_PORTAL_FILE)
+        except FileNotFoundError:
+            return
+        try:
+            pwd.getpwuid(st.st_uid)
+            orphan = False
+        except KeyError:
+            orphan = os.geteuid() == 0
+        if st.st_uid == self.uid or orphan:
+            with contextlib.suppress(FileNotFoundError):
+                os.unlink(WLR_PORTAL_FILE)
+        elif at_start:
+            raise RuntimeError(f'{WLR_PORTAL_FILE} belongs to uid {st.st_uid}: the wlr portal would fail to write '
+                               'its screenshots there')
+
+    def portal_version(self):
+        """The Screenshot portal's version property, or None when the portal lacks the interface."""
+        r = self.run('dbus-send', '--session', '--print-reply=literal', f'--dest={PORTAL_NAME}', PORTAL_PATH,
+                     'org.freedesktop.DBus.Properties.Get', 'string:org.freedesktop.portal.Screenshot',
+                     'string:version', check=False)
+        words = r.stdout.split()
+        return int(words[-1]) if r.returncode == 0 and words[-2:-1] == ['uint32'] else None
+
+    def portal_screenshot(self, timeout=30, interactive=False):
+        """One Screenshot call of the portal, made as the session's user from a program of its
+        own (portal_screenshot.py): (response code, uri), the uri None without one; code None
+        when no Response came within `timeout` seconds. The call's time to its Response is
+        kept in portal_seconds, the whole answer in last_portal_answer. Raises PortalError
+        when the portal refuses the call itself."""
+        if not self.portal:
+            raise RuntimeError('this sway runs without the portal: Sway(portal=True)')
+        args = [SYSTEM_PYTHON, PORTAL_CLIENT, '--timeout', str(timeout), *(['--interactive'] if interactive else [])]
+        r = self.run(*args, check=False, timeout=timeout + 30)
+        try:
+            answer = json.loads(r.stdout.strip().splitlines()[-1])
+        except (ValueError, IndexError):
+            raise RuntimeError(f'the portal client failed ({r.returncode}): {r.stdout}{r.stderr}') from None
+        self.last_portal_answer = answer
+        self.portal_seconds = answer['seconds']
+        if 'error' in answer:
+            raise PortalError(answer['error'])
+        return answer['code'], answer['uri']
+
+    def portal_picture(self, uri, remove=True):
+        """Image of the PNG file a portal answer names, read as the program has to: opened
+        without following a link (nor waiting on a FIFO), taken only when it is a regular file
+        of the session user's own with no other name, then removed (unless remove=False)
+        before it is decoded. Raises PortalFileRefused otherwise."""
+        path = uri_path(uri)
+        try:
+            fd = os.open(path, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC)
+        except OSError as e:
+            if e.errno == errno.ELOOP:
+                raise PortalFileRefused(f'{path} is a symbolic link') from None
+            raise
+        try:
+            st = os.fstat(fd)
+            if not stat.S_ISREG(st.st_mode):
+                raise PortalFileRefused(f'{path} is not a regular file (mode {st.st_mode:o})')
+            if st.st_uid != self.uid:
+                raise PortalFileRefused(f'{path} belongs to uid {st.st_uid}, not the session user {self.uid}')
+            if st.st_nlink != 1:
+                raise PortalFileRefused(f'{path} has {st.st_nlink} names')
+            chunks = []
+            while True:
+                chunk = os.read(fd, 1 << 20)
+                if not chunk:
+                    break
+                chunks.append(chunk)
+            if remove:
+                now = os.lstat(path)
+                if (now.st_dev, now.st_ino) == (st.st_dev, st.st_ino):
+                    os.unlink(path)
+        finally:
+            os.close(fd)
+        return decode_png(b''.join(chunks))
+
     # -- ending --
     def close(self):
         if self.pointer_proc is not None:
@@ -441,12 +798,20 @@ class Sway(Session):
                 with contextlib.suppress(OSError):
                     pipe.close()
             self.pointer_proc = None
-        # Whatever the started processes left running (sway's own children among them).
+        # Whatever the started processes left running (sway's own children among them, the
+        # services the bus started for the portal).
         left = [pid for p in self.procs if p.poll() is None for pid in descendants(p.pid)]
         super().close()
         for pid in left:
             with contextlib.suppress(ProcessLookupError):
                 os.kill(pid, signal.SIGKILL)
+        if self.display:
+            self._end_xwayland()
+        if self._portal_locked:
+            # As root the user goes next: a file of its left in /tmp would block the next one.
+            self._clear_portal_file(at_start=False)
+            self._portal_locked = False
+        self._portal_lock.close()
         # A throwaway user goes, with anything still running as it.
         self._made_user.close()
 
