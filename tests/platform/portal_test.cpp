@@ -120,6 +120,9 @@ TEST_F(PortalFile, RefusesAndKeepsWhatIsNotTheUsersOwnRegularFile) {
     const QString link = dir.filePath(QStringLiteral("out.png"));
     ASSERT_TRUE(QFile::link(target, link));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.png")));
+    const QString named = write(QStringLiteral("kept"), QByteArrayLiteral("a file with two names"));
+    const QString second = dir.filePath(QStringLiteral("second.png"));
+    ASSERT_EQ(::link(QFile::encodeName(named).constData(), QFile::encodeName(second).constData()), 0);
     const QString other = write(QStringLiteral("other.png"), QByteArrayLiteral("theirs"));
     struct Case {
         const char* what;
@@ -133,13 +136,15 @@ TEST_F(PortalFile, RefusesAndKeepsWhatIsNotTheUsersOwnRegularFile) {
         {"another user's file", uri(other), ::getuid() + 1, "belongs to another user"},
         {"no local file", QStringLiteral("https://example.org/x.png"), ::getuid(), "names no local file"},
         {"nothing there", uri(dir.filePath(QStringLiteral("gone.png"))), ::getuid(), "gone.png"},
+        {"a file with another name", uri(second), ::getuid(), "has other names"},
     };
     for (const Case& c : cases) {
         const Result<QByteArray> got = takePortalFile(c.uri, c.owner);
         ASSERT_FALSE(got.ok()) << c.what;
         EXPECT_TRUE(got.error().text().contains(QLatin1String(c.says))) << c.what << ": " << got.error().text().toStdString();
     }
-    EXPECT_TRUE(QFile::exists(link) && QFile::exists(target) && QFile::exists(other)) << "a refused file was deleted";
+    EXPECT_TRUE(QFile::exists(link) && QFile::exists(target) && QFile::exists(other) && QFile::exists(second))
+        << "a refused file was deleted";
 }
 
 // ---- one portal call per capture run ----

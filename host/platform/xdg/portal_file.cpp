@@ -37,6 +37,8 @@ Result<QByteArray> takePortalFile(const QString& uri, uid_t owner, qint64 maxByt
     struct stat st {};
     if (::fstat(fd, &st) != 0) return refused(QStringLiteral("%1: %2").arg(path, systemText()));
     if (st.st_uid != owner) return refused(QStringLiteral("%1 belongs to another user").arg(path));
+    // A file with another name too is someone's file, not the portal's fresh copy.
+    if (st.st_nlink != 1) return refused(QStringLiteral("%1 has other names").arg(path));
     if (size > maxBytes) return refused(QStringLiteral("%1 is larger than %2 MiB").arg(path).arg(maxBytes >> 20));
     QByteArray bytes;
     bytes.resize(size);
@@ -49,8 +51,11 @@ Result<QByteArray> takePortalFile(const QString& uri, uid_t owner, qint64 maxByt
         done += n;
     }
     bytes.truncate(done);
-    // Ours alone from here: the portal's copy goes, whatever the picture turns out to be.
-    ::unlink(native.constData());
+    // Ours alone from here: the portal's copy goes, whatever the picture turns out to be; only
+    // if the name still leads to the file read (it sits in a folder others may write).
+    struct stat now {};
+    if (::lstat(native.constData(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+        ::unlink(native.constData());
     return bytes;
 }
 
