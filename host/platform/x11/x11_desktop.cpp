@@ -7,7 +7,8 @@ namespace quorvane::platform::x11 {
 Desktop makeDesktop() {
     Desktop d;
     d.gui = std::make_unique<GuiPort>();
-    d.screen = x11::makeScreenSource(CaptureUse::Repeated);
+    // Through the session's choice: inside a Wayland session the X server's pixels would be black.
+    d.screen = platform::makeScreenSource(CaptureUse::Repeated);
     d.windows = x11::makeWindowSystem(*d.gui);
     d.hotkeys = x11::makeGlobalHotkeys();
     d.trayHost = makeTrayHostWatch();
