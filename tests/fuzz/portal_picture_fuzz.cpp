@@ -12,6 +12,7 @@
 #include <cstring>
 #include <unistd.h>
 
+using namespace quorvane;
 using namespace quorvane::platform;
 
 namespace {
