@@ -174,14 +174,25 @@ class KdeProgram(Program):
 class NativeWindow:
     """The pattern window (tests/support/pattern_window.cpp), and what it saw."""
 
-    def __init__(self, kde, proc, app_id):
-        self.kde, self.proc, self.app_id = kde, proc, app_id
+    def __init__(self, kde, proc, app_id, index):
+        self.kde, self.proc, self.app_id, self.index = kde, proc, app_id, index
 
     def window(self):
         return next((w for w in self.kde.windows() if w['resourceClass'] == self.app_id), None)
 
     def expected(self, width, height):
-        return pattern(width, height, 0)
+        return pattern(width, height, self.index)
+
+    def raise_(self):
+        """Brings the window to the front (KWin activates it); returns once KWin's picture of
+        the screen shows it."""
+        self.kde.script(f'''
+var list = workspace.clientList();
+for (var i = 0; i < list.length; ++i)
+    if (list[i].resourceClass == "{self.app_id}") workspace.activeClient = list[i];
+done();
+''')
+        wait_for(lambda: self.kde._shows_pattern(self.index), 10, 0.02, f'{self.app_id} in front')
 
     def paints(self):
         with open(self.proc.stdout_path, encoding='utf-8', errors='replace') as f:
@@ -393,7 +404,7 @@ for (var i = 0; i < list.length; ++i) {
     var g = c.frameGeometry;
     emit({id: String(c.internalId), caption: String(c.caption), resourceClass: String(c.resourceClass),
           pid: c.pid, x: g.x, y: g.y, width: g.width, height: g.height, fullScreen: c.fullScreen,
-          visible: !c.minimized && !c.hidden && c.onAllDesktops !== undefined,
+          visible: !c.minimized && !c.hidden,
           active: workspace.activeClient === c});
 }
 done();
@@ -445,24 +456,25 @@ done();
         return sorted(glob.glob(os.path.join(self.home, 'Pictures', 'Screenshot_*.png')))
 
     # -- windows --
-    def native_window(self, timeout=30):
-        """The pattern window, full screen (KWin script); returns once KWin's picture of the
-        screen shows it in place."""
+    def native_window(self, index=0, timeout=30):
+        """The pattern window, full screen (KWin script) and in front, with the blue of output
+        number `index` (pattern()'s index: two windows of different indices tell apart);
+        returns once KWin's picture of the screen shows it in place."""
         with self._logs_on_failure():
-            return self._native_window(timeout)
+            return self._native_window(index, timeout)
 
-    def _native_window(self, timeout):
+    def _native_window(self, index, timeout):
         self._windows_made += 1
         app_id = f'quorvane-pattern-{self._windows_made}'
         base = os.path.join(self.tmp, app_id)
         env = dict(self.env, QT_QPA_PLATFORM='wayland', QT_WAYLAND_DISABLE_WINDOWDECORATION='1')
         with open(base + '.out', 'wb') as so, open(base + '.err', 'wb') as se:
-            p = subprocess.Popen(self.as_user([helper('quorvane_pattern_window'), '--index', '0', '--scale', '1',
+            p = subprocess.Popen(self.as_user([helper('quorvane_pattern_window'), '--index', str(index), '--scale', '1',
                                                '--app-id', app_id]),
                                  env=env, stdin=subprocess.DEVNULL, stdout=so, stderr=se, start_new_session=True)
         p.stdout_path, p.stderr_path = base + '.out', base + '.err'
         self.procs.append(p)
-        win = NativeWindow(self, p, app_id)
+        win = NativeWindow(self, p, app_id, index)
         wait_for(lambda: p.poll() is not None or win.window(), timeout, 0.2, 'the pattern window')
         if p.poll() is not None:
             raise RuntimeError(f'the pattern window ended with {p.returncode}: {self._read(app_id + ".err")}')
@@ -476,11 +488,12 @@ done();
 
         def final():
             paints = win.paints()
-            return bool(paints) and paints[-1][:2] == (w, h) and self._shows_pattern()
+            return bool(paints) and paints[-1][:2] == (w, h) and self._shows_pattern(index)
         wait_for(final, timeout, 0.2, f'the pattern on screen, full screen at {w}x{h}')
         return win
 
-    def _shows_pattern(self):
+    def _shows_pattern(self, index):
+        """Whether KWin's picture shows the pattern of `index` at a few cell centres."""
         got = self.reference()
         for fx, fy in ((0.1, 0.1), (0.5, 0.5), (0.9, 0.2), (0.2, 0.9), (0.9, 0.9)):
             cx, cy = int(got.width * fx) // CELL, int(got.height * fy) // CELL
@@ -488,6 +501,6 @@ done();
                 cx += 1
             x, y = cx * CELL + CELL // 2, cy * CELL + CELL // 2
             o = 3 * (y * got.width + x)
-            if tuple(got.rgb[o:o + 3]) != pattern_colour(x, y, 0):
+            if tuple(got.rgb[o:o + 3]) != pattern_colour(x, y, index):
                 return False
         return True
