@@ -203,13 +203,13 @@ done();
 class Kde(Session):
     program_class = KdeProgram
 
-    def __init__(self, size=(1920, 1080), user=None, portal=True):
+    def __init__(self, size=(1920, 1080), user=None):
         """`size`: the virtual screen's in pixels (scale 1). `user`: a pwd entry to run as (root
-        only); as root without one a throwaway user is made. `portal`: xdg-desktop-portal with
-        KDE's backend on the session bus."""
+        only); as root without one a throwaway user is made. The session always has the
+        portal: the bus reads the machine's service files, and a session without a portal
+        started here would get one by activation, with whatever backends the machine has."""
         super().__init__(user)
         self.size = tuple(size)
-        self.portal = portal
         self.kwin_proc = None
         self.startup_seconds = None
         self.portal_seconds = None
@@ -264,8 +264,7 @@ class Kde(Session):
         self._start_bus()
         with self._logs_on_failure():
             self._start_kwin()
-            if self.portal:
-                self._start_portal()
+            self._start_portal()
         self.startup_seconds = time.monotonic() - begun
 
     def _start_kwin(self):
