@@ -227,10 +227,15 @@ class Gnome(Session):
         wait_for(lambda: self.shell_proc.poll() is not None or self._eval_ok('1'), 60, 0.1, 'the shell\'s Eval')
         if self.shell_proc.poll() is not None:
             raise RuntimeError(f'gnome-shell ended with {self.shell_proc.returncode}')
-        # The shell starts in the overview; leave it for the plain desktop.
-        self.eval('Main.overview.hide(); Main.layoutManager._startingUp')
-        wait_for(lambda: self.eval('Main.overview.visible || Main.overview.animationInProgress') is False, 30, 0.1,
+        # The shell shows the overview at the end of its start-up; leave it for the plain
+        # desktop once start-up is over (a hide before then is undone), asking again until
+        # it stays closed.
+        wait_for(lambda: self.eval('Main.layoutManager._startingUp') is False, 60, 0.1, 'the shell\'s start-up')
+        wait_for(lambda: self.eval('(Main.overview.visible && !Main.overview.animationInProgress '
+                                   '&& Main.overview.hide()), Main.overview.visible') is False, 30, 0.1,
                  'the overview to close')
+        # No top bar: its clock would change the screen between two pictures.
+        self.eval('Main.layoutManager.panelBox.hide(); true')
 
     def _start_portal(self):
         """The GNOME backend, then xdg-desktop-portal reading the .portal files of the GNOME
@@ -382,6 +387,22 @@ class Gnome(Session):
                         and self._shows_pattern(self.reference()))
         wait_for(final, 30, 0.2, f'the pattern full screen at {w}x{h}')
         return win
+
+    def set_fullscreen(self, win, on):
+        """Makes the pattern window full screen or not (the shell then gives it its own size and
+        place) and returns once the shell's picture has settled: two in a row the same."""
+        self.eval(f'''global.get_window_actors().map(a => a.meta_window)
+            .filter(w => w.get_wm_class() === {json.dumps(win.app_id)})
+            .forEach(w => w.{'make' if on else 'unmake'}_fullscreen()); true''')
+        wait_for(lambda: (win.view() or {}).get('fullscreen') == on, 20, 0.1, 'the window\'s new state')
+        last = [None]
+
+        def settled():
+            now = self.reference()
+            same, last[0] = now == last[0], now
+            return same
+        wait_for(settled, 20, 0.2, 'the screen to settle')
+        return last[0]
 
     @staticmethod
     def _shows_pattern(got):

@@ -50,17 +50,23 @@ class PortalCapture(unittest.TestCase):
             self.assertEqual(count, 0, f'the shell\'s own picture is not the known window: {found}')
             app, page, monitors = program_on(gnome)
             self.assertEqual([(m['x'], m['y'], m['width'], m['height']) for m in monitors], [(0, 0, 1920, 1080)])
-            for attempt in ('first', 'second'):
+            # Two captures, the second once the screen has changed (the window no longer full
+            # screen): each a call of its own, each the shell's picture of that moment.
+            first = None
+            for attempt in ('full screen', 'windowed'):
                 with self.subTest(capture=attempt):
+                    if first is not None:
+                        reference = gnome.set_fullscreen(win, False)
+                        self.assertNotEqual(reference, first, 'the screen did not change')
+                        page.settle('App.PrepareCapture()')
                     begun = time.monotonic()
                     shot = capture(page, 0, gnome.tmp)
-                    sys.stderr.write(f'gnome: {attempt} capture through the portal took '
+                    sys.stderr.write(f'gnome: capture ({attempt}) through the portal and decoded in '
                                      f'{time.monotonic() - begun:.2f} s\n')
                     found, count = mismatches(shot, reference)
                     self.assertEqual(count, 0, f'the capture differs from the shell\'s picture: {found}')
                     self.assertEqual(gnome.home_screenshots(), [], 'the portal\'s file is left in the home')
-            self.assertEqual(mismatches(gnome.reference(), pattern(1920, 1080))[1], 0,
-                             'the screen changed under the captures')
+                    first = shot
 
 
 def refused_capture(case, permission, text, longest):
