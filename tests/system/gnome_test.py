@@ -1,0 +1,117 @@
+"""The program as a native Wayland client on headless GNOME (gnome_rig.py), where the
+compositor offers no wlroots screen copy and the program captures through the desktop's
+screenshot portal (xdg-desktop-portal with its GNOME backend): the pictures equal the shell's
+own, the portal's files leave the user's home, and a refusal or a desktop that never answers
+ends the call with a clear rejection in bounded time."""
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from gnome_rig import Gnome, need_gnome  # noqa: E402
+from harness import wait_for  # noqa: E402
+from wayland_capture_test import capture  # noqa: E402
+from wayland_rig import mismatches, pattern  # noqa: E402
+
+# The program's own bound on one portal call, and the slack a loaded machine may add to it.
+PORTAL_BOUND = 5.0
+SLACK = 5.0
+
+
+def program_on(gnome):
+    """The program on the rig with its monitors listed, its window hidden for a capture."""
+    app = gnome.start_program()
+    page = app.page
+    status, monitors = page.settle('App.ListMonitors()')
+    if status != 'ok':
+        raise AssertionError(f'ListMonitors was {status}: {monitors}')
+    status, text = page.settle('App.PrepareCapture()')
+    if status != 'ok':
+        raise AssertionError(f'PrepareCapture was {status}: {text}')
+    wait_for(lambda: not any(w['pid'] == app.proc.pid and w['visible'] for w in gnome.windows()), 10, 0.05,
+             'the program\'s window hidden')
+    return app, page, monitors
+
+
+class PortalCapture(unittest.TestCase):
+    """With the permission stored: the monitor as the program lists it, and two captures in a
+    row, each the shell's own picture of the monitor (the known window full screen) pixel for
+    pixel, with no portal file left in the user's home."""
+
+    def setUp(self):
+        need_gnome()
+
+    def test_captures_equal_the_shells_picture(self):
+        with Gnome(size=(1920, 1080), permission='yes') as gnome:
+            win = gnome.native_window()
+            reference = gnome.reference()
+            found, count = mismatches(reference, win.expected(1920, 1080))
+            self.assertEqual(count, 0, f'the shell\'s own picture is not the known window: {found}')
+            app, page, monitors = program_on(gnome)
+            self.assertEqual([(m['x'], m['y'], m['width'], m['height']) for m in monitors], [(0, 0, 1920, 1080)])
+            # Two captures, the second once the screen has changed (the window no longer full
+            # screen): each a call of its own, each the shell's picture of that moment.
+            first = None
+            for attempt in ('full screen', 'windowed'):
+                with self.subTest(capture=attempt):
+                    if first is not None:
+                        reference = gnome.set_fullscreen(win, False)
+                        self.assertNotEqual(reference, first, 'the screen did not change')
+                        page.settle('App.PrepareCapture()')
+                    begun = time.monotonic()
+                    shot = capture(page, 0, gnome.tmp)
+                    sys.stderr.write(f'gnome: capture ({attempt}) through the portal and decoded in '
+                                     f'{time.monotonic() - begun:.2f} s\n')
+                    found, count = mismatches(shot, reference)
+                    self.assertEqual(count, 0, f'the capture differs from the shell\'s picture: {found}')
+                    self.assertEqual(gnome.home_screenshots(), [], 'the portal\'s file is left in the home')
+                    first = shot
+
+
+def refused_capture(case, permission, text, longest):
+    """On a rig with `permission` stored: CaptureMonitor(0) is rejected with `text` within
+    `longest` seconds, the program still runs, and no picture comes of it."""
+    with Gnome(permission=permission) as gnome:
+        win = gnome.native_window()
+        case.assertEqual(mismatches(gnome.reference(), win.expected(1920, 1080))[1], 0)
+        app, page, _ = program_on(gnome)
+        begun = time.monotonic()
+        status, answer = page.settle('App.CaptureMonitor(0)')
+        took = time.monotonic() - begun
+        sys.stderr.write(f'gnome: permission {permission}: {status} after {took:.2f} s: {answer}\n')
+        case.assertEqual(status, 'rejected', 'the capture gave a picture')
+        case.assertIn(text, answer)
+        case.assertLess(took, longest)
+        case.assertEqual(gnome.home_screenshots(), [])
+        case.assertTrue(app.alive())
+        return gnome, app, page
+
+
+class Refused(unittest.TestCase):
+    """The permission stored as 'no': the portal answers at once with a refusal, and the
+    program says the desktop refused."""
+
+    def setUp(self):
+        need_gnome()
+
+    def test_rejected_with_the_reason(self):
+        refused_capture(self, 'no', 'screenshot portal: the desktop refused the screenshot', SLACK)
+
+
+class Unanswered(unittest.TestCase):
+    """No permission stored: the shell asks the user, nobody answers, and the portal never
+    responds; the program gives up within its bound on a portal call instead of hanging."""
+
+    def setUp(self):
+        need_gnome()
+
+    def test_rejected_within_the_bound(self):
+        refused_capture(self, None, 'screenshot portal: the desktop did not answer within 5 s', PORTAL_BOUND + SLACK)
+
+
+if __name__ == '__main__':
+    result = unittest.main(exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(77 if result.testsRun and len(result.skipped) == result.testsRun else 0)
