@@ -3,7 +3,8 @@
 # virtual screens painted with the desktop fixtures, against scrot and libpng in the same run;
 # on the 1920×1080 screen also `quorvane --screenshot FILE` as a whole process against scrot;
 # then `quorvane --capture` against the capture key, each until the mode chooser shows; then on
-# headless sway CaptureMonitor(0) from the page against grim writing a PNG.
+# headless sway CaptureMonitor(0) from the page against grim writing a PNG, and on headless GNOME
+# and KDE the same through the screenshot portal against the desktop's own screenshot call.
 # Usage: bench/capture/run.sh BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -50,3 +51,5 @@ echo "== quorvane --capture and the capture key, 1920x1080, the window in the tr
 python3 bench/capture/capture_key_bench.py "$build" "$runs"
 echo "== Wayland: CaptureMonitor(0) from the page against grim, headless sway"
 python3 bench/capture/wayland_capture_bench.py "$build" "$runs"
+echo "== Wayland: CaptureMonitor(0) through the screenshot portal on headless GNOME and KDE"
+python3 bench/capture/portal_capture_bench.py "$build" "$runs"
