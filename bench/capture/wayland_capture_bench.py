@@ -35,7 +35,7 @@ def show_picture(sway, path):
     from harness import wait_for
     from wayland_rig import helper
     env = dict(sway.env, QT_QPA_PLATFORM='wayland', QT_WAYLAND_DISABLE_WINDOWDECORATION='1')
-    args = [helper('quorvane_pattern_window'), '--app-id', 'bench-picture'] + (['--image', path] if path else [])
+    args = [sway.for_user(helper('quorvane_pattern_window')), '--app-id', 'bench-picture'] + (['--image', path] if path else [])
     log = os.path.join(sway.tmp, 'picture.out')
     with open(log, 'wb') as out:
         p = subprocess.Popen(sway.as_user(args), env=env, stdin=subprocess.DEVNULL, stdout=out,

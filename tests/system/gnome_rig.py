@@ -34,10 +34,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Session, build_dir, descendants, throwaway_user, wait_for  # noqa: E402
+from harness import build_dir, descendants, throwaway_user, wait_for  # noqa: E402
 from wayland_rig import (BLANK_CURSOR_THEME, CELL, PORTAL_FILES, PORTAL_FRONTEND, PORTAL_NAME, PORTAL_PATH,  # noqa: E402
-                         SYSTEM_PYTHON, NativeWindow, WaylandProgram, checker_cell, decode_png, helper,
-                         pattern_colour, write_blank_cursor_theme)
+                         SYSTEM_PYTHON, NativeWindow, WaylandLogin, WaylandProgram, checker_cell, decode_png,
+                         helper, pattern_colour)
 
 PORTAL_GNOME = '/usr/libexec/xdg-desktop-portal-gnome'
 PORTAL_GNOME_NAME = 'org.freedesktop.impl.portal.desktop.gnome'
@@ -109,7 +109,9 @@ class GnomeProgram(WaylandProgram):
         return [w for w in self.desktop.windows() if w['pid'] == self.proc.pid]
 
 
-class Gnome(Session):
+class Gnome(WaylandLogin):
+    rig_name = 'gnome'
+
     program_class = GnomeProgram
 
     def __init__(self, size=(1920, 1080), permission='yes', user=None):
@@ -124,49 +126,13 @@ class Gnome(Session):
         self._made_user = contextlib.ExitStack()
         self._windows_made = 0
 
-    def __exit__(self, kind, value, tb):
-        if kind is not None and not issubclass(kind, unittest.SkipTest):
-            try:
-                sys.stderr.write(f'gnome rig: logs kept in {self.keep_logs()}\n')
-            except Exception as e:  # the failure itself matters more than its logs
-                sys.stderr.write(f'gnome rig: the logs could not be kept: {e}\n')
-        self.close()
-
-    @property
-    def uid(self):
-        return self.user.pw_uid if self.user else os.getuid()
-
-    @property
-    def home(self):
-        return self.env['HOME']
-
     # -- start-up --
     def _start(self):
         need_gnome()
         begun = time.monotonic()
         if os.geteuid() == 0 and self.user is None:
             self.user = self._made_user.enter_context(throwaway_user())
-        os.chmod(self.tmp, 0o711)
-        self._make_fakebin()
-        runtime = os.path.join(self.tmp, 'runtime')
-        os.makedirs(runtime, mode=0o700)
-        if self.user:
-            os.chown(runtime, self.user.pw_uid, self.user.pw_gid)
-            home = self.user.pw_dir
-            self.env = {'HOME': home, 'USER': self.user.pw_name, 'LOGNAME': self.user.pw_name}
-        else:
-            home = os.path.join(self.tmp, 'home')
-            os.makedirs(home, mode=0o700)
-            self.env = {'HOME': home, 'XDG_CONFIG_HOME': os.path.join(home, '.config'),
-                        'XDG_DATA_HOME': os.path.join(home, '.local/share'),
-                        'XDG_CACHE_HOME': os.path.join(home, '.cache')}
-        self.env.update({'PATH': self.fakebin + os.pathsep + '/usr/local/bin:/usr/bin:/bin',
-                         'XDG_RUNTIME_DIR': runtime, 'XDG_SESSION_TYPE': 'wayland',
-                         'XDG_CURRENT_DESKTOP': 'GNOME', 'XDG_SESSION_DESKTOP': 'gnome', 'LANG': 'C.UTF-8'})
-        self.runtime = runtime
-        icons = os.path.join(self.tmp, 'icons')
-        write_blank_cursor_theme(icons)
-        self.env.update({'XCURSOR_PATH': icons, 'XCURSOR_THEME': BLANK_CURSOR_THEME, 'XCURSOR_SIZE': '24'})
+        runtime = self._login('GNOME', XDG_SESSION_DESKTOP='gnome')
         self._start_system_bus()
         self._start_bus()
         self._install_extension()
@@ -327,7 +293,7 @@ class Gnome(Session):
         file goes again unless `keep` names where to copy it."""
         path = os.path.join(self.runtime, f'reference-{time.monotonic_ns()}.png')
         begun = time.monotonic()
-        r = self.run(SYSTEM_PYTHON, os.path.abspath(__file__), 'reference', path, check=False, timeout=60)
+        r = self.run(SYSTEM_PYTHON, self.for_user(os.path.abspath(__file__)), 'reference', path, check=False, timeout=60)
         self.reference_seconds = time.monotonic() - begun
         if r.returncode:
             raise RuntimeError(f'the reference screenshot failed ({r.returncode}): {r.stdout}{r.stderr}')
@@ -366,7 +332,7 @@ class Gnome(Session):
         base = os.path.join(self.tmp, app_id)
         env = dict(self.env, QT_QPA_PLATFORM='wayland', QT_WAYLAND_DISABLE_WINDOWDECORATION='1')
         with open(base + '.out', 'wb') as so, open(base + '.err', 'wb') as se:
-            p = subprocess.Popen(self.as_user([helper('quorvane_pattern_window'), '--index', '0', '--scale', '1',
+            p = subprocess.Popen(self.as_user([self.for_user(helper('quorvane_pattern_window')), '--index', '0', '--scale', '1',
                                                '--app-id', app_id]),
                                  env=env, stdin=subprocess.DEVNULL, stdout=so, stderr=se, start_new_session=True)
         p.stdout_path, p.stderr_path = base + '.out', base + '.err'

@@ -334,6 +334,24 @@ class Session:
             _live.remove(self)
 
     # -- programs --
+    def for_user(self, path):
+        """`path` (a helper program of the build, or a script of this folder) as a copy in this
+        session's own folder, which its user can reach: the checkout may lie in a folder only
+        its owner may enter. A script comes with the other scripts here, which it may import."""
+        folder = os.path.join(self.tmp, 'for-user')
+        os.makedirs(folder, exist_ok=True)
+        os.chmod(folder, 0o755)
+        sources = [path]
+        if path.endswith('.py'):
+            here = os.path.dirname(path)
+            sources = [os.path.join(here, n) for n in sorted(os.listdir(here)) if n.endswith('.py')]
+        for source in sources:
+            target = os.path.join(folder, os.path.basename(source))
+            if not os.path.exists(target):
+                shutil.copy2(source, target)
+                os.chmod(target, 0o755)
+        return os.path.join(folder, os.path.basename(path))
+
     def program_copy(self, exe):
         """build/<exe> as a copy in a folder of this desktop's own. The program keeps its settings
         file and its history beside the executable when it can write there, so every desktop

@@ -121,8 +121,8 @@ if __name__ == '__main__':
 
 # -- the rig --------------------------------------------------------------------------------
 
-from harness import Program, Session, build_dir, descendants, throwaway_user, wait_for  # noqa: E402
-from wayland_rig import (CELL, SYSTEM_PYTHON, PORTAL_CLIENT, PORTAL_FILES, PORTAL_FRONTEND, PORTAL_NAME,  # noqa: E402
+from harness import Program, build_dir, descendants, throwaway_user, wait_for  # noqa: E402
+from wayland_rig import (CELL, SYSTEM_PYTHON, PORTAL_CLIENT, WaylandLogin, PORTAL_FILES, PORTAL_FRONTEND, PORTAL_NAME,  # noqa: E402
                          PORTAL_PATH, PortalError, checker_cell, helper, pattern, pattern_colour, read_ppm)
 
 
@@ -200,7 +200,9 @@ done();
                     (line.split()[:4] for line in f if line.startswith('paint '))]
 
 
-class Kde(Session):
+class Kde(WaylandLogin):
+    rig_name = 'kde'
+
     program_class = KdeProgram
 
     def __init__(self, size=(1920, 1080), user=None):
@@ -218,47 +220,14 @@ class Kde(Session):
         self._windows_made = 0
         self._scripts = 0
 
-    def __exit__(self, kind, value, tb):
-        if kind is not None and not issubclass(kind, unittest.SkipTest):
-            try:
-                sys.stderr.write(f'kde rig: logs kept in {self.keep_logs()}\n')
-            except Exception as e:  # the failure itself matters more than its logs
-                sys.stderr.write(f'kde rig: the logs could not be kept: {e}\n')
-        self.close()
-
-    @property
-    def uid(self):
-        return self.user.pw_uid if self.user else os.getuid()
-
-    @property
-    def home(self):
-        return self.env['HOME']
-
     # -- start-up --
     def _start(self):
         need_kde()
         begun = time.monotonic()
         if os.geteuid() == 0 and self.user is None:
             self.user = self._made_user.enter_context(throwaway_user())
-        os.chmod(self.tmp, 0o711)
-        self._make_fakebin()
-        runtime = os.path.join(self.tmp, 'runtime')
-        os.makedirs(runtime, mode=0o700)
-        if self.user:
-            os.chown(runtime, self.user.pw_uid, self.user.pw_gid)
-            home = self.user.pw_dir
-            self.env = {'HOME': home, 'USER': self.user.pw_name, 'LOGNAME': self.user.pw_name}
-        else:
-            home = os.path.join(self.tmp, 'home')
-            os.makedirs(home, mode=0o700)
-            self.env = {'HOME': home, 'XDG_CONFIG_HOME': os.path.join(home, '.config'),
-                        'XDG_DATA_HOME': os.path.join(home, '.local/share'),
-                        'XDG_CACHE_HOME': os.path.join(home, '.cache')}
-        self.env.update({'PATH': self.fakebin + os.pathsep + '/usr/local/bin:/usr/bin:/bin',
-                         'XDG_RUNTIME_DIR': runtime, 'XDG_SESSION_TYPE': 'wayland',
-                         'XDG_CURRENT_DESKTOP': 'KDE', 'KDE_FULL_SESSION': 'true', 'KDE_SESSION_VERSION': '5',
-                         'LANG': 'C.UTF-8'})
-        self.runtime = runtime
+        runtime = self._login('KDE', cursor=True, KDE_FULL_SESSION='true', KDE_SESSION_VERSION='5')
+        home = self.home
         # KDE's backend saves its screenshots in the user's pictures folder and fails without one.
         self.run('mkdir', '-p', os.path.join(home, 'Pictures'))
         self._start_bus()
@@ -355,7 +324,7 @@ class Kde(Session):
                               input=input, timeout=timeout)
 
     def _client(self, *args, timeout=30):
-        r = self.run(SYSTEM_PYTHON, os.path.abspath(__file__), *args, check=False, timeout=timeout)
+        r = self.run(SYSTEM_PYTHON, self.for_user(os.path.abspath(__file__)), *args, check=False, timeout=timeout)
         if r.returncode:
             raise RuntimeError(f'kde rig client {args[0]} failed ({r.returncode}): {r.stdout}{r.stderr}')
         return json.loads(r.stdout.strip().splitlines()[-1])
@@ -439,7 +408,7 @@ done();
     def portal_screenshot(self, timeout=30):
         """One non-interactive Screenshot call of the portal, as a program of the session makes
         it: (response code, uri). The time to its Response is kept in portal_seconds."""
-        r = self.run(SYSTEM_PYTHON, PORTAL_CLIENT, '--timeout', str(timeout), check=False, timeout=timeout + 30)
+        r = self.run(SYSTEM_PYTHON, self.for_user(PORTAL_CLIENT), '--timeout', str(timeout), check=False, timeout=timeout + 30)
         try:
             answer = json.loads(r.stdout.strip().splitlines()[-1])
         except (ValueError, IndexError):
@@ -468,7 +437,7 @@ done();
         base = os.path.join(self.tmp, app_id)
         env = dict(self.env, QT_QPA_PLATFORM='wayland', QT_WAYLAND_DISABLE_WINDOWDECORATION='1')
         with open(base + '.out', 'wb') as so, open(base + '.err', 'wb') as se:
-            p = subprocess.Popen(self.as_user([helper('quorvane_pattern_window'), '--index', str(index), '--scale', '1',
+            p = subprocess.Popen(self.as_user([self.for_user(helper('quorvane_pattern_window')), '--index', str(index), '--scale', '1',
                                                '--app-id', app_id]),
                                  env=env, stdin=subprocess.DEVNULL, stdout=so, stderr=se, start_new_session=True)
         p.stdout_path, p.stderr_path = base + '.out', base + '.err'

@@ -428,7 +428,63 @@ class NativeWindow:
             self.proc.wait(10)
 
 
-class Sway(Session):
+class WaylandLogin(Session):
+    """What the Wayland rigs share (sway here, and the Weston, GNOME and KDE rigs): the
+    environment of a Wayland login for the session's user, with a runtime folder of its own and
+    a see-through cursor theme, and the logs kept when the block fails. `rig_name` names the
+    rig in its messages."""
+
+    rig_name = 'wayland'
+
+    def __exit__(self, kind, value, tb):
+        if kind is not None and not issubclass(kind, unittest.SkipTest):
+            try:
+                sys.stderr.write(f'{self.rig_name} rig: logs kept in {self.keep_logs()}\n')
+            except Exception as e:  # the failure itself matters more than its logs
+                sys.stderr.write(f'{self.rig_name} rig: the logs could not be kept: {e}\n')
+        self.close()
+
+    @property
+    def uid(self):
+        return self.user.pw_uid if self.user else os.getuid()
+
+    @property
+    def home(self):
+        return self.env['HOME']
+
+    def _login(self, desktop, cursor=False, **more):
+        """The session's folders and environment, once its user is known: the runtime folder,
+        the home (the user's own, or one in the rig's folder when the rig runs as the current
+        user), PATH with the fake commands first, XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP
+        `desktop`, no DISPLAY, the extra variables `more`, and unless `cursor` an invisible
+        pointer. Returns the runtime folder, also kept in self.runtime."""
+        # The user walks through this folder to its runtime folder, the program copy and the
+        # helpers' logs are written by us.
+        os.chmod(self.tmp, 0o711)
+        self._make_fakebin()
+        runtime = os.path.join(self.tmp, 'runtime')
+        os.makedirs(runtime, mode=0o700)
+        if self.user:
+            os.chown(runtime, self.user.pw_uid, self.user.pw_gid)
+            self.env = {'HOME': self.user.pw_dir, 'USER': self.user.pw_name, 'LOGNAME': self.user.pw_name}
+        else:
+            home = os.path.join(self.tmp, 'home')
+            os.makedirs(home, mode=0o700)
+            self.env = {'HOME': home, 'XDG_CONFIG_HOME': os.path.join(home, '.config'),
+                        'XDG_DATA_HOME': os.path.join(home, '.local/share'),
+                        'XDG_CACHE_HOME': os.path.join(home, '.cache')}
+        self.env.update({'PATH': self.fakebin + os.pathsep + '/usr/local/bin:/usr/bin:/bin',
+                         'XDG_RUNTIME_DIR': runtime, 'XDG_SESSION_TYPE': 'wayland',
+                         'XDG_CURRENT_DESKTOP': desktop, 'LANG': 'C.UTF-8', **more})
+        self.runtime = runtime
+        if not cursor:
+            icons = os.path.join(self.tmp, 'icons')
+            write_blank_cursor_theme(icons)
+            self.env.update({'XCURSOR_PATH': icons, 'XCURSOR_THEME': BLANK_CURSOR_THEME, 'XCURSOR_SIZE': '24'})
+        return runtime
+
+
+class Sway(WaylandLogin):
     program_class = WaylandProgram
 
     def __init__(self, outputs=(('1920x1080', 1),), user=None, bar=False, background='#204060', cursor=False,
@@ -464,14 +520,6 @@ class Sway(Session):
         self._windows_made = 0
         self.startup_seconds = None
 
-    def __exit__(self, kind, value, tb):
-        if kind is not None and not issubclass(kind, unittest.SkipTest):
-            try:
-                sys.stderr.write(f'wayland rig: logs kept in {self.keep_logs()}\n')
-            except Exception as e:  # the failure itself matters more than its logs
-                sys.stderr.write(f'wayland rig: the logs could not be kept: {e}\n')
-        self.close()
-
     # -- start-up --
     @property
     def uid(self):
@@ -492,30 +540,7 @@ class Sway(Session):
             self._portal_lock.enter_context(portal_lock())
             self._portal_locked = True
             self._clear_portal_file(at_start=True)
-        # The user walks through this folder to its runtime folder, the program copy and the
-        # helpers' logs are written by us.
-        os.chmod(self.tmp, 0o711)
-        self._make_fakebin()
-        runtime = os.path.join(self.tmp, 'runtime')
-        os.makedirs(runtime, mode=0o700)
-        if self.user:
-            os.chown(runtime, self.user.pw_uid, self.user.pw_gid)
-            home = self.user.pw_dir
-            self.env = {'HOME': home, 'USER': self.user.pw_name, 'LOGNAME': self.user.pw_name}
-        else:
-            home = os.path.join(self.tmp, 'home')
-            os.makedirs(home, mode=0o700)
-            self.env = {'HOME': home, 'XDG_CONFIG_HOME': os.path.join(home, '.config'),
-                        'XDG_DATA_HOME': os.path.join(home, '.local/share'),
-                        'XDG_CACHE_HOME': os.path.join(home, '.cache')}
-        self.env.update({'PATH': self.fakebin + os.pathsep + '/usr/local/bin:/usr/bin:/bin',
-                         'XDG_RUNTIME_DIR': runtime, 'XDG_SESSION_TYPE': 'wayland',
-                         'XDG_CURRENT_DESKTOP': 'sway', 'LANG': 'C.UTF-8'})
-        self.runtime = runtime
-        if not self.cursor:
-            icons = os.path.join(self.tmp, 'icons')
-            write_blank_cursor_theme(icons)
-            self.env.update({'XCURSOR_PATH': icons, 'XCURSOR_THEME': BLANK_CURSOR_THEME, 'XCURSOR_SIZE': '24'})
+        runtime = self._login('sway', cursor=self.cursor)
         self._start_bus()
 
         config = os.path.join(self.tmp, 'sway.config')
@@ -598,7 +623,7 @@ class Sway(Session):
     def _start_pointer(self):
         with open(os.path.join(self.tmp, 'pointer.log'), 'wb') as log:
             self.pointer_proc = subprocess.Popen(
-                self.as_user([helper('quorvane_virtual_pointer')]), env=self.env, stdin=subprocess.PIPE,
+                self.as_user([self.for_user(helper('quorvane_virtual_pointer'))]), env=self.env, stdin=subprocess.PIPE,
                 stdout=subprocess.PIPE, stderr=log, text=True, start_new_session=True)
         self.procs.append(self.pointer_proc)
         line = self.pointer_proc.stdout.readline().strip()
@@ -744,7 +769,7 @@ class Sway(Session):
         when the portal refuses the call itself."""
         if not self.portal:
             raise RuntimeError('this sway runs without the portal: Sway(portal=True)')
-        args = [SYSTEM_PYTHON, PORTAL_CLIENT, '--timeout', str(timeout), *(['--interactive'] if interactive else [])]
+        args = [SYSTEM_PYTHON, self.for_user(PORTAL_CLIENT), '--timeout', str(timeout), *(['--interactive'] if interactive else [])]
         r = self.run(*args, check=False, timeout=timeout + 30)
         try:
             answer = json.loads(r.stdout.strip().splitlines()[-1])
@@ -1035,7 +1060,7 @@ class Sway(Session):
         base = os.path.join(self.tmp, f'{app_id}')
         env = dict(self.env, QT_QPA_PLATFORM='wayland', QT_WAYLAND_DISABLE_WINDOWDECORATION='1')
         with open(base + '.out', 'wb') as so, open(base + '.err', 'wb') as se:
-            p = subprocess.Popen(self.as_user([helper('quorvane_pattern_window'), '--index', str(index), '--scale',
+            p = subprocess.Popen(self.as_user([self.for_user(helper('quorvane_pattern_window')), '--index', str(index), '--scale',
                                                f"{out['scale']:g}", '--app-id', app_id]),
                                  env=env, stdin=subprocess.DEVNULL, stdout=so, stderr=se, start_new_session=True)
         p.stdout_path, p.stderr_path = base + '.out', base + '.err'

@@ -32,8 +32,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Desktop, Program, Session, build_dir, descendants, throwaway_user, wait_for  # noqa: E402
-from wayland_rig import BLANK_CURSOR_THEME, write_blank_cursor_theme  # noqa: E402
+from harness import Desktop, Program, build_dir, descendants, throwaway_user, wait_for  # noqa: E402
+from wayland_rig import WaylandLogin  # noqa: E402
 
 SOCKET = 'wayland-1'  # in the rig's own runtime folder, so no other compositor can hold it
 OUTSIDE = 32  # the X screen's width beyond Weston's window (seat=True)
@@ -119,7 +119,9 @@ class WestonProgram(Program):
         return [v['surface'] for v in views if v is not main]
 
 
-class Weston(Session):
+class Weston(WaylandLogin):
+    rig_name = 'weston'
+
     program_class = WestonProgram
 
     def __init__(self, size=(1280, 720), seat=False, user=None):
@@ -134,41 +136,13 @@ class Weston(Session):
         self._stack = contextlib.ExitStack()
         self.startup_seconds = None
 
-    def __exit__(self, kind, value, tb):
-        if kind is not None and not issubclass(kind, unittest.SkipTest):
-            try:
-                sys.stderr.write(f'weston rig: logs kept in {self.keep_logs()}\n')
-            except Exception as e:  # the failure itself matters more than its logs
-                sys.stderr.write(f'weston rig: the logs could not be kept: {e}\n')
-        self.close()
-
     # -- start-up --
     def _start(self):
         need_weston(self.seat)
         begun = time.monotonic()
         if os.geteuid() == 0 and self.user is None:
             self.user = self._stack.enter_context(throwaway_user())
-        # The user walks through this folder to its runtime folder; the logs are written by us.
-        os.chmod(self.tmp, 0o711)
-        self._make_fakebin()
-        runtime = os.path.join(self.tmp, 'runtime')
-        os.makedirs(runtime, mode=0o700)
-        if self.user:
-            os.chown(runtime, self.user.pw_uid, self.user.pw_gid)
-            self.env = {'HOME': self.user.pw_dir, 'USER': self.user.pw_name, 'LOGNAME': self.user.pw_name}
-        else:
-            home = os.path.join(self.tmp, 'home')
-            os.makedirs(home, mode=0o700)
-            self.env = {'HOME': home, 'XDG_CONFIG_HOME': os.path.join(home, '.config'),
-                        'XDG_DATA_HOME': os.path.join(home, '.local/share'),
-                        'XDG_CACHE_HOME': os.path.join(home, '.cache')}
-        self.env.update({'PATH': self.fakebin + os.pathsep + '/usr/local/bin:/usr/bin:/bin',
-                         'XDG_RUNTIME_DIR': runtime, 'XDG_SESSION_TYPE': 'wayland',
-                         'XDG_CURRENT_DESKTOP': 'Weston', 'LANG': 'C.UTF-8'})
-        self.runtime = runtime
-        icons = os.path.join(self.tmp, 'icons')
-        write_blank_cursor_theme(icons)
-        self.env.update({'XCURSOR_PATH': icons, 'XCURSOR_THEME': BLANK_CURSOR_THEME, 'XCURSOR_SIZE': '24'})
+        self._login('Weston')
         self._start_bus()
 
         config = os.path.join(self.tmp, 'weston.ini')
