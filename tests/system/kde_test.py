@@ -45,6 +45,10 @@ def masked(img, box):
     return Image(img.width, img.height, bytes(rgb))
 
 
+# Captures this close after one share its portal call (the program's run of captures).
+SHARED_RUN = 0.25
+
+
 def capture(page, index=0):
     """CaptureMonitor(index) as the page gets it, decoded; and the call's time in seconds."""
     begun = time.monotonic()
@@ -105,8 +109,12 @@ class PortalCapture(unittest.TestCase):
             wait_for(lambda: time.time() % 1 < 0.1, 2, 0.005, 'the start of a second')
             begun = time.time()
             a, seconds = capture(page)
+            answered = time.monotonic()
             timings.append(seconds)
             first.raise_()
+            # Past the time in which the program's captures share one portal call (the capture
+            # flow asks for every display at once).
+            time.sleep(max(0.0, SHARED_RUN + 0.05 - (time.monotonic() - answered)))
             b, seconds = capture(page)
             timings.append(seconds)
             ended = time.time()
