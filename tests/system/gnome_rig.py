@@ -34,7 +34,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import build_dir, descendants, throwaway_user, wait_for  # noqa: E402
+from harness import descendants, throwaway_user, wait_for  # noqa: E402
 from wayland_rig import (BLANK_CURSOR_THEME, CELL, PORTAL_FILES, PORTAL_FRONTEND, PORTAL_NAME, PORTAL_PATH,  # noqa: E402
                          SYSTEM_PYTHON, NativeWindow, WaylandLogin, WaylandProgram, checker_cell, decode_png,
                          helper, pattern_colour)
@@ -383,32 +383,13 @@ class Gnome(WaylandLogin):
         return True
 
     # -- logs and ending --
-    @contextlib.contextmanager
-    def _logs_on_failure(self):
-        try:
-            yield
-        except (TimeoutError, RuntimeError) as e:
-            raise type(e)(f'{e}; logs kept in {self.keep_logs()}') from None
+    kept_files = ('.log', '.out', '.err', '.conf')
 
-    def keep_logs(self):
-        folder = os.environ.get('QUORVANE_TEST_LOGS') or os.path.join(build_dir(), 'test-results', 'desktops')
-        folder = os.path.join(folder, f'{os.path.basename(self.tmp)}-gnome')
-        os.makedirs(folder, exist_ok=True)
-        for name in os.listdir(self.tmp):
-            if name.endswith(('.log', '.out', '.err', '.conf')):
-                shutil.copy(os.path.join(self.tmp, name), folder)
+    def keep_state(self, folder):
         if self.shell_proc is not None and self.shell_proc.poll() is None:
             with contextlib.suppress(Exception), open(os.path.join(folder, 'windows.json'), 'w') as f:
                 json.dump({'windows': self.windows(), 'monitors': self.monitors(),
                            'permissions': self.permissions()}, f, indent=1)
-        return folder
-
-    def _read(self, name):
-        try:
-            with open(os.path.join(self.tmp, name), errors='replace') as f:
-                return f.read()
-        except OSError:
-            return ''
 
     def _socket(self, prefix):
         for name in sorted(os.listdir(self.runtime)):

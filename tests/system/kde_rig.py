@@ -121,7 +121,7 @@ if __name__ == '__main__':
 
 # -- the rig --------------------------------------------------------------------------------
 
-from harness import Program, build_dir, descendants, throwaway_user, wait_for  # noqa: E402
+from harness import Program, descendants, throwaway_user, wait_for  # noqa: E402
 from wayland_rig import (CELL, SYSTEM_PYTHON, PORTAL_CLIENT, WaylandLogin, PORTAL_FILES, PORTAL_FRONTEND, PORTAL_NAME,  # noqa: E402
                          PORTAL_PATH, PortalError, checker_cell, helper, pattern, pattern_colour, read_ppm)
 
@@ -291,34 +291,14 @@ class Kde(WaylandLogin):
                 os.kill(pid, 9)
         self._made_user.close()
 
-    def keep_logs(self):
-        folder = os.environ.get('QUORVANE_TEST_LOGS') or os.path.join(build_dir(), 'test-results', 'desktops')
-        folder = os.path.join(folder, f'{os.path.basename(self.tmp)}-kde')
-        os.makedirs(folder, exist_ok=True)
-        for name in os.listdir(self.tmp):
-            if name.endswith(('.log', '.out', '.err', '.js')):
-                shutil.copy(os.path.join(self.tmp, name), folder)
+    kept_files = ('.log', '.out', '.err', '.js')
+
+    def keep_state(self, folder):
         if self.kwin_proc is not None and self.kwin_proc.poll() is None:
             with contextlib.suppress(Exception):
                 with open(os.path.join(folder, 'windows.json'), 'w') as f:
                     json.dump(self.windows(), f, indent=1)
-        return folder
 
-    @contextlib.contextmanager
-    def _logs_on_failure(self):
-        try:
-            yield
-        except (TimeoutError, RuntimeError) as e:
-            raise type(e)(f'{e}; logs kept in {self.keep_logs()}') from None
-
-    def _read(self, name):
-        try:
-            with open(os.path.join(self.tmp, name), errors='replace') as f:
-                return f.read()
-        except OSError:
-            return ''
-
-    # -- tools, as the user --
     def run(self, *args, check=True, input=None, text=True, timeout=30):
         return subprocess.run(self.as_user(args), env=self.env, capture_output=True, text=text, check=check,
                               input=input, timeout=timeout)

@@ -452,6 +452,41 @@ class WaylandLogin(Session):
     def home(self):
         return self.env['HOME']
 
+    # Files of the rig's folder kept with the logs, by how their names end.
+    kept_files = ('.log', '.out', '.err')
+
+    def keep_logs(self):
+        """Copies the logs (the compositor's, the helpers', the programs') and what the rig can
+        still learn of the desktop's state (keep_state) to a folder that outlives the rig;
+        answers where."""
+        folder = os.environ.get('QUORVANE_TEST_LOGS') or os.path.join(build_dir(), 'test-results', 'desktops')
+        folder = os.path.join(folder, f'{os.path.basename(self.tmp)}-{self.rig_name}')
+        os.makedirs(folder, exist_ok=True)
+        for name in os.listdir(self.tmp):
+            if name.endswith(self.kept_files):
+                shutil.copy(os.path.join(self.tmp, name), folder)
+        self.keep_state(folder)
+        return folder
+
+    def keep_state(self, folder):
+        """Writes the desktop's own view of itself into `folder` while it still runs."""
+
+    @contextlib.contextmanager
+    def _logs_on_failure(self):
+        """The rig's own waits name the kept logs when they fail (a failure the test catches,
+        as a subTest does, never reaches __exit__)."""
+        try:
+            yield
+        except (TimeoutError, RuntimeError) as e:
+            raise type(e)(f'{e}; logs kept in {self.keep_logs()}') from None
+
+    def _read(self, name):
+        try:
+            with open(os.path.join(self.tmp, name), errors='replace') as f:
+                return f.read()
+        except OSError:
+            return ''
+
     def _login(self, desktop, cursor=False, **more):
         """The session's folders and environment, once its user is known: the runtime folder,
         the home (the user's own, or one in the rig's folder when the rig runs as the current
@@ -485,6 +520,7 @@ class WaylandLogin(Session):
 
 
 class Sway(WaylandLogin):
+    rig_name = 'sway'
     program_class = WaylandProgram
 
     def __init__(self, outputs=(('1920x1080', 1),), user=None, bar=False, background='#204060', cursor=False,
@@ -840,31 +876,16 @@ class Sway(WaylandLogin):
         # A throwaway user goes, with anything still running as it.
         self._made_user.close()
 
-    def keep_logs(self):
-        """Copies the logs (sway, pointer, programs) and sway's view of the outputs and windows
-        to a folder that outlives the rig; answers where."""
-        folder = os.environ.get('QUORVANE_TEST_LOGS') or os.path.join(build_dir(), 'test-results', 'desktops')
-        folder = os.path.join(folder, f'{os.path.basename(self.tmp)}-sway')
-        os.makedirs(folder, exist_ok=True)
-        for name in os.listdir(self.tmp):
-            if name.endswith(('.log', '.out', '.err', '.config')):
-                shutil.copy(os.path.join(self.tmp, name), folder)
+    kept_files = ('.log', '.out', '.err', '.config')
+
+    def keep_state(self, folder):
         if self.env and 'SWAYSOCK' in self.env and self.sway_proc and self.sway_proc.poll() is None:
             for kind in ('get_outputs', 'get_tree', 'get_seats'):
                 r = subprocess.run(self.as_user(['swaymsg', '-r', '-t', kind]), env=self.env, capture_output=True,
                                    text=True, timeout=30)
                 with open(os.path.join(folder, f'{kind}.json'), 'w') as f:
                     f.write(r.stdout + r.stderr)
-        return folder
 
-    def _read(self, name):
-        try:
-            with open(os.path.join(self.tmp, name), errors='replace') as f:
-                return f.read()
-        except OSError:
-            return ''
-
-    # -- tools, as the user --
     def run(self, *args, check=True, input=None, text=True, timeout=30):
         return subprocess.run(self.as_user(args), env=self.env, capture_output=True, text=text, check=check,
                               input=input, timeout=timeout)
@@ -1033,15 +1054,6 @@ class Sway(WaylandLogin):
     # -- windows --
     def focus(self, con_id):
         self.swaymsg(f'[con_id={con_id}] focus')
-
-    @contextlib.contextmanager
-    def _logs_on_failure(self):
-        """The rig's own waits name the kept logs when they fail (a failure the test catches,
-        as a subTest does, never reaches __exit__)."""
-        try:
-            yield
-        except (TimeoutError, RuntimeError) as e:
-            raise type(e)(f'{e}; logs kept in {self.keep_logs()}') from None
 
     def native_window(self, output=None, fullscreen=True, size=(400, 300), position=(0, 0)):
         """The pattern window on `output` (a name; the first output when None): full screen, or

@@ -32,7 +32,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import Desktop, Program, build_dir, descendants, throwaway_user, wait_for  # noqa: E402
+from harness import Desktop, Program, descendants, throwaway_user, wait_for  # noqa: E402
 from wayland_rig import WaylandLogin  # noqa: E402
 
 SOCKET = 'wayland-1'  # in the rig's own runtime folder, so no other compositor can hold it
@@ -201,38 +201,15 @@ class Weston(WaylandLogin):
         # The Xvfb, then a throwaway user, with anything still running as it.
         self._stack.close()
 
-    @contextlib.contextmanager
-    def _logs_on_failure(self):
-        """The rig's own waits name the kept logs when they fail."""
-        try:
-            yield
-        except (TimeoutError, RuntimeError) as e:
-            raise type(e)(f'{e}; logs kept in {self.keep_logs()}') from None
+    kept_files = ('.log', '.out', '.err', '.ini')
 
-    def keep_logs(self):
-        """Copies the logs (Weston's, the programs') and Weston's globals and scene graph to a
-        folder that outlives the rig; answers where."""
-        folder = os.environ.get('QUORVANE_TEST_LOGS') or os.path.join(build_dir(), 'test-results', 'desktops')
-        folder = os.path.join(folder, f'{os.path.basename(self.tmp)}-weston')
-        os.makedirs(folder, exist_ok=True)
-        for name in os.listdir(self.tmp):
-            if name.endswith(('.log', '.out', '.err', '.ini')):
-                shutil.copy(os.path.join(self.tmp, name), folder)
+    def keep_state(self, folder):
         if self.weston_proc and self.weston_proc.poll() is None:
             for name, args in (('globals.txt', ['weston-info']), ('scene-graph.txt', ['weston-debug', 'scene-graph'])):
                 r = self.run(*args, check=False)
                 with open(os.path.join(folder, name), 'w') as f:
                     f.write(r.stdout + r.stderr)
-        return folder
 
-    def _read(self, name):
-        try:
-            with open(os.path.join(self.tmp, name), errors='replace') as f:
-                return f.read()
-        except OSError:
-            return ''
-
-    # -- what Weston says --
     def run(self, *args, check=True, input=None, text=True, timeout=30):
         """A tool run as the user, on this Weston (and no X display)."""
         return subprocess.run(self.as_user(args), env=self.env, capture_output=True, text=text, check=check,
