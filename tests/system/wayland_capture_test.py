@@ -318,14 +318,20 @@ class Dragging(WaylandCase):
                 strip.style.cssText = 'position:fixed;left:0;top:0;right:0;height:40px;z-index:2147483647;' +
                                       '--quorvane-drag:drag;background:rgba(255,0,0,.3)';
                 const button = document.createElement('button');
-                button.style.cssText = '--quorvane-drag:no-drag;margin-left:600px;height:30px';
+                button.id = 'testNoDrag';
+                button.style.cssText = '--quorvane-drag:no-drag;margin-left:600px;width:60px;height:30px';
+                button.textContent = 'x';
                 strip.appendChild(button);
                 document.body.appendChild(strip);
                 return true;
             })()''')
+            # Laid out and drawn before the pointer comes.
+            page.evaluate('new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))')
             zoom = page.evaluate('outerWidth / innerWidth')
+            cx, cy = page.evaluate('''(() => { const r = document.getElementById('testNoDrag').getBoundingClientRect();
+                                              return [r.left + r.width / 2, r.top + r.height / 2]; })()''')
             # The button's middle, in layout coordinates.
-            bx, by = start[0] + (600 + 8) * zoom, start[1] + 15 * zoom
+            bx, by = start[0] + cx * zoom, start[1] + cy * zoom
             sway.drag((bx, by), (bx + 150, by + 100), steps=8)
             self.assertEqual(our_view(sway, app)['rect'][:2], (100, 100), 'a press on the button moved the window')
             sway.pointer_move(start[0] + 200, start[1] + 20)
