@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 tree=${1:-build/check}
 results=${2:-$tree/test-results}
 mkdir -p "$results"
+results=$(cd "$results" && pwd)  # absolute: ctest writes its report from inside the tree
 
 # A report ends the process with an error; leaks count (known ones are listed, with reasons,
 # in tests/sanitizer/lsan.supp). Each report comes with its stack.
@@ -28,7 +29,7 @@ fi
 built=$(date +%s)
 echo "== sanitizer tree built in $((built - started)) s"
 
-ctest --test-dir "$tree" --output-on-failure --output-junit "$PWD/$results/check-ctest.xml" -j2 \
+ctest --test-dir "$tree" --output-on-failure --output-junit "$results/check-ctest.xml" -j2 \
   | tee "$results/check-ctest.log"
 status=${PIPESTATUS[0]}
 echo "== sanitizer and fuzz tests ran in $(( $(date +%s) - built )) s"
