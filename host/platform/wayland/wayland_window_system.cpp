@@ -14,22 +14,11 @@
 #include "platform/wayland/output_layout.h"
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_desktop.h"
+#include "platform/qt/qt_windows.h"
 #include "platform/window_system.h"
 
 namespace quorvane::platform::wayland {
 namespace {
-
-QWindow* findWindow(WindowHandle handle) {
-    for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (w->handle() && w->winId() == handle) return w;
-    return nullptr;
-}
-
-QWidget* widgetOf(QWindow* window) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowHandle() == window) return w;
-    return nullptr;
-}
 
 /// The output that stands at `rect` of the combined picture, as Qt's screen: matched by the
 /// output's logical rectangle, which is Qt's screen geometry, else by its name.
@@ -101,17 +90,8 @@ public:
     std::optional<WindowPlacement> placement(WindowHandle handle) override {
         std::optional<WindowPlacement> out;
         gui_.run([&] {
-            QWindow* w = findWindow(handle);
-            QWidget* widget = w ? widgetOf(w) : nullptr;
-            if (!widget) return;
             // Only the size and the states mean anything: a client never learns its position.
-            const QRect normal = widget->normalGeometry().isValid() ? widget->normalGeometry() : widget->geometry();
-            WindowPlacement p;
-            p.normal = {normal.x(), normal.y(), normal.x() + normal.width(), normal.y() + normal.height()};
-            p.maximised = widget->isMaximized();
-            p.minimised = widget->isMinimized();
-            p.fullScreen = widget->isFullScreen();
-            out = p;
+            if (const QWidget* widget = widgetOf(handle)) out = placementOf(*widget);
         });
         return out;
     }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/qt/qt_windows.h"
 #include "platform/window_system.h"
 #include "platform/x11/window_geometry.h"
 #include "platform/x11/x11_desktop.h"
@@ -20,18 +21,6 @@
 namespace quorvane::platform {
 namespace x11 {
 namespace {
-
-QWindow* findWindow(WindowHandle handle) {
-    for (QWindow* w : QGuiApplication::topLevelWindows())
-        if (w->handle() && w->winId() == handle) return w;
-    return nullptr;
-}
-
-QWidget* widgetOf(QWindow* window) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->windowHandle() == window) return w;
-    return nullptr;
-}
 
 xcb_connection_t* qtConnection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -127,18 +116,9 @@ public:
     std::optional<WindowPlacement> placement(WindowHandle handle) override {
         std::optional<WindowPlacement> out;
         gui_.run([&] {
-            QWindow* w = findWindow(handle);
-            QWidget* widget = w ? widgetOf(w) : nullptr;
-            if (!widget) return;
             // Kept in Qt's device-independent pixels: a placement only ever goes back to
             // restorePlacement, which hands it to Qt unchanged.
-            const QRect normal = widget->normalGeometry().isValid() ? widget->normalGeometry() : widget->geometry();
-            WindowPlacement p;
-            p.normal = {normal.x(), normal.y(), normal.x() + normal.width(), normal.y() + normal.height()};
-            p.maximised = widget->isMaximized();
-            p.minimised = widget->isMinimized();
-            p.fullScreen = widget->isFullScreen();
-            out = p;
+            if (const QWidget* widget = widgetOf(handle)) out = placementOf(*widget);
         });
         return out;
     }
