@@ -13,11 +13,16 @@ OperationTable appOperations(App& app) {
     Units& u = app.units();
     return {
         operation("AddHistoryShot", u.history, &HistoryStore::AddHistoryShot),
+        // Waits on the desktop's permission store.
+        waiting(operation("AskScreenshotPermissionAgain", u.capturePermission,
+                          &CapturePermission::AskScreenshotPermissionAgain)),
         operation("CanCloseWindow", app, &App::CanCloseWindow),
         operation("CaptureActiveWindow", u.capture, &Capture::CaptureActiveWindow),
         // Waits on the folders of PATH (where the desktop binds the key), maybe on a network share.
         waiting(operation("CaptureHotkeyWay", u.captureHotkey, &CaptureHotkey::CaptureHotkeyWay)),
-        operation("CaptureMonitor", u.capture, &Capture::CaptureMonitor),
+        // Waits on the desktop's screenshot portal where it captures through it, and then maybe
+        // on the user's answer to the desktop's question.
+        waiting(operation("CaptureMonitor", u.capture, &Capture::CaptureMonitor)),
         // Waits on the update service over the network.
         waiting(operation("CheckUpdate", u.updateClient, &UpdateClient::CheckUpdate)),
         // Waits on the save dialog.
@@ -43,6 +48,8 @@ OperationTable appOperations(App& app) {
         // Waits on the save dialog, then the chosen place.
         waiting(operation("SaveImage", u.imageSaver, &ImageSaver::SaveImage)),
         operation("SaveSettingsJSON", u.settings, &SettingsFile::SaveSettingsJSON),
+        // Waits on the desktop's permission store.
+        waiting(operation("ScreenshotPermission", u.capturePermission, &CapturePermission::ScreenshotPermission)),
         operation("SetAutostart", u.autostart, &Autostart::SetAutostart),
         // Waits on the hotkey listener's answer from the X server.
         waiting(operation("SetCaptureHotkey", u.captureHotkey, &CaptureHotkey::SetCaptureHotkey)),

@@ -8,6 +8,7 @@ namespace quorvane {
 Units::Units(platform::Desktop& desktop, const ShellLink& shell, std::function<void()> showWindow,
              std::function<void()> quit, QString settingsPath)
     : capture(*desktop.screen, *desktop.windows, shell),
+      capturePermission(*desktop.screen, shell),
       regionMode(*desktop.screen, *desktop.windows, shell),
       settings(std::move(settingsPath)),
       imageSaver(*desktop.saveDialog, shell),

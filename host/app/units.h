@@ -4,6 +4,7 @@
 // table (operations.cpp) and, when it has one, a step in App's start-up or shutdown.
 #include "autostart/autostart.h"
 #include "capture/capture.h"
+#include "capture/capture_permission.h"
 #include "capture/region_mode.h"
 #include "history/history_store.h"
 #include "hotkey/capture_hotkey.h"
@@ -27,6 +28,7 @@ struct Units {
           std::function<void()> quit, QString settingsPath);
 
     Capture capture;
+    CapturePermission capturePermission;
     RegionMode regionMode;
     SettingsFile settings;
     ImageSaver imageSaver;

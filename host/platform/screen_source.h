@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/big_buffer.h"
+#include "platform/screen_permission.h"
 
 namespace quorvane::platform {
 
@@ -50,6 +51,10 @@ public:
     /// Exactly the rectangle's pixels, every alpha 255, no pointer in them. Safe to call from
     /// several threads at once: each call uses resources of its own.
     virtual CaptureResult captureRect(const ScreenRect& rect) = 0;
+
+    /// The user's answer that captures depend on, where the desktop asks for one; null where
+    /// the program reads the screen without asking (X11, wlroots' screen copy).
+    virtual ScreenPermission* permission() { return nullptr; }
 };
 
 /// How a screen source's captures follow each other.

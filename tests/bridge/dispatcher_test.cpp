@@ -147,7 +147,9 @@ TEST(Dispatcher, ShutdownWaitsForBothLanesWithinOneLimit) {
 TEST(Dispatcher, TheProgramsOperationsThatMayWaitAreMarked) {
     const std::map<QString, bool> waits{
         {"AddHistoryShot", false},       {"CanCloseWindow", false},
-        {"CaptureActiveWindow", false},  {"CaptureMonitor", false},
+        {"AskScreenshotPermissionAgain", true},  // the desktop's permission store
+        {"CaptureActiveWindow", false},
+        {"CaptureMonitor", true},        // the desktop's portal, and the user's answer to its question
         {"CaptureHotkeyWay", true},      // the folders of PATH, maybe on a network share
         {"CheckUpdate", true},           // the update service
         {"ChooseSaveFile", true},        // the save dialog
@@ -163,6 +165,7 @@ TEST(Dispatcher, TheProgramsOperationsThatMayWaitAreMarked) {
         {"QuitApplication", false},      // only posts the close
         {"SaveImage", true},             // the save dialog
         {"SaveSettingsJSON", false},     {"SetAutostart", false},
+        {"ScreenshotPermission", true},  // the desktop's permission store
         {"SetCaptureHotkey", true},      // the hotkey listener's answer
         {"ShowMainWindow", true},        // the GUI thread
         {"TakeOpenedPictures", true},    // files the user named, maybe on a network share

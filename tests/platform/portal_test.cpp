@@ -1,3 +1,5 @@
+#include "platform/xdg/permission_store.h"
+#include "platform/xdg/portal_answer.h"
 #include "platform/xdg/portal_file.h"
 #include "platform/xdg/portal_picture.h"
 #include "platform/xdg/portal_screen_source.h"
@@ -157,6 +159,13 @@ QByteArray pngOf(const QImage& image) {
     return bytes;
 }
 
+PortalAnswer picture(const QByteArray& png) {
+    PortalAnswer a;
+    a.kind = PortalAnswer::Kind::Picture;
+    a.png = png;
+    return a;
+}
+
 TEST(PortalScreenSource, DisplaysCapturedTogetherShareOneCall) {
     std::atomic<int> calls{0};
     PortalSourceParts parts;
@@ -164,10 +173,11 @@ TEST(PortalScreenSource, DisplaysCapturedTogetherShareOneCall) {
         return std::vector<PortalDisplay>{{{0, 0, 20, 20}, {0, 0, 20, 20}}, {{20, 0, 20, 20}, {20, 0, 40, 20}}};
     };
     const QByteArray png = pngOf(filled(40, 20, [](int x, int) { return qRgb(x < 20 ? 50 : 150, 0, 0); }));
-    parts.screenshot = [&](const QString&, int) -> Result<QByteArray> {
+    parts.storedAnswer = [] { return StoredAnswer::Yes; };
+    parts.screenshot = [&](const QString&, const PortalWait&) {
         ++calls;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the desktop at work
-        return png;
+        return picture(png);
     };
     std::unique_ptr<ScreenSource> source = makePortalScreenSource(parts);
     CaptureResult left, right;
@@ -185,15 +195,128 @@ TEST(PortalScreenSource, DisplaysCapturedTogetherShareOneCall) {
     EXPECT_EQ(calls, 2);
 }
 
-TEST(PortalScreenSource, ARefusalIsTheCapturesError) {
-    PortalSourceParts parts;
-    parts.displays = [] { return std::vector<PortalDisplay>{{{0, 0, 20, 20}, {0, 0, 20, 20}}}; };
-    parts.screenshot = [](const QString&, int) -> Result<QByteArray> {
-        return Error::wrap(QStringLiteral("screenshot portal"), QStringLiteral("the desktop refused the screenshot"));
+// A portal call that answers `answer`, counting the kept answer's lookups; the wait it was
+// given is kept for the test to read.
+struct FakePortal {
+    PortalAnswer answer;
+    StoredAnswer before = StoredAnswer::None, after = StoredAnswer::None;
+    std::atomic<int> lookups{0};
+    PortalWait given;
+    bool notified = false;
+
+    PortalSourceParts parts() {
+        PortalSourceParts p;
+        p.displays = [] { return std::vector<PortalDisplay>{{{0, 0, 20, 20}, {0, 0, 20, 20}}}; };
+        p.storedAnswer = [this] { return lookups++ == 0 ? before : after; };
+        p.screenshot = [this](const QString&, const PortalWait& wait) {
+            given = wait;
+            if (wait.mayAsk && wait.asked) {
+                wait.asked();  // the desktop asks: the source passes the notice through
+                notified = true;
+            }
+            return answer;
+        };
+        return p;
+    }
+};
+
+PortalAnswer ending(PortalAnswer::Kind kind, bool asked = false, int waitedMs = 0) {
+    PortalAnswer a;
+    a.kind = kind;
+    a.asked = asked;
+    a.waitedMs = waitedMs;
+    return a;
+}
+
+TEST(PortalScreenSource, EachEndingWithoutAPictureIsTheCapturesErrorAndNoPicture) {
+    struct Case {
+        const char* what;
+        PortalAnswer answer;
+        StoredAnswer after;  // what the desktop keeps once it has answered
+        const char* says;
     };
-    const CaptureResult r = makePortalScreenSource(parts)->captureRect({0, 0, 20, 20});
-    EXPECT_EQ(r.error, "screenshot portal: the desktop refused the screenshot");
-    EXPECT_TRUE(r.image.pixels.empty());
+    const Case cases[] = {
+        {"refused, the refusal kept", ending(PortalAnswer::Kind::Refused), StoredAnswer::No,
+         "рабочий стол запретил программам снимки экрана и запомнил этот ответ"},
+        {"refused by the desktop's own rule", ending(PortalAnswer::Kind::Refused), StoredAnswer::Unknown,
+         "рабочий стол отказал в снимке экрана; разрешите программе снимки экрана в настройках конфиденциальности"},
+        {"the question closed", ending(PortalAnswer::Kind::Cancelled), StoredAnswer::None,
+         "снимок экрана отменён в окне рабочего стола"},
+        {"the question unanswered", ending(PortalAnswer::Kind::Unanswered, true, 30000), StoredAnswer::None,
+         "рабочий стол спросил, можно ли программе делать снимки экрана, но ответа не было 30 с; сделайте снимок "
+         "снова и ответьте «Разрешить»"},
+        {"the desktop silent", ending(PortalAnswer::Kind::Unanswered, false, 5000), StoredAnswer::Yes,
+         "рабочий стол не ответил на запрос снимка экрана за 5 с"},
+    };
+    for (const Case& c : cases) {
+        FakePortal portal;
+        portal.answer = c.answer;
+        portal.after = c.after;
+        const CaptureResult r = makePortalScreenSource(portal.parts())->captureRect({0, 0, 20, 20});
+        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.what << ": " << r.error;
+        EXPECT_TRUE(r.image.pixels.empty()) << c.what;
+    }
+    FakePortal broken;
+    broken.answer.detail = QStringLiteral("no session bus");
+    EXPECT_EQ(makePortalScreenSource(broken.parts())->captureRect({0, 0, 20, 20}).error,
+              "screenshot portal: no session bus");
+}
+
+TEST(PortalScreenSource, WaitsForTheUserOnlyWhereTheDesktopKeepsNoAnswer) {
+    struct Case {
+        StoredAnswer stored;
+        bool mayAsk;
+    };
+    for (const Case c : {Case{StoredAnswer::None, true}, Case{StoredAnswer::Unknown, true},
+                         Case{StoredAnswer::Yes, false}, Case{StoredAnswer::No, false}}) {
+        FakePortal portal;
+        portal.before = c.stored;
+        portal.answer = ending(PortalAnswer::Kind::Refused);
+        std::unique_ptr<ScreenSource> source = makePortalScreenSource(portal.parts());
+        std::atomic<int> asked{0};
+        source->permission()->setAskedNotice([&] { ++asked; });
+        (void)source->captureRect({0, 0, 20, 20});
+        EXPECT_EQ(portal.given.mayAsk, c.mayAsk) << int(c.stored);
+        // A person answers far slower than a desktop: the question's wait is the longer one.
+        EXPECT_GT(portal.given.questionMs, 4 * portal.given.answerMs);
+        EXPECT_EQ(asked.load(), c.mayAsk ? 1 : 0) << "the notice reaches whoever set it";
+    }
+}
+
+TEST(PortalScreenSource, ThePermissionIsTheDesktopsKeptAnswer) {
+    FakePortal portal;
+    portal.before = StoredAnswer::No;
+    int forgotten = 0;
+    PortalSourceParts parts = portal.parts();
+    parts.forgetAnswer = [&]() -> Status {
+        ++forgotten;
+        return {};
+    };
+    std::unique_ptr<ScreenSource> source = makePortalScreenSource(parts);
+    ASSERT_NE(source->permission(), nullptr);
+    EXPECT_EQ(source->permission()->storedAnswer(), StoredAnswer::No);
+    EXPECT_TRUE(source->permission()->forgetAnswer().ok());
+    EXPECT_EQ(forgotten, 1);
+}
+
+// ---- the desktop's kept answer ----
+
+TEST(PermissionStore, TheAnswerOfUnsandboxedProgramsIsTheEntryOfTheEmptyAppId) {
+    struct Case {
+        const char* what;
+        QMap<QString, QStringList> permissions;
+        StoredAnswer expected;
+    };
+    const Case cases[] = {
+        {"nothing kept", {}, StoredAnswer::None},
+        {"allowed", {{QString(), {QStringLiteral("yes")}}}, StoredAnswer::Yes},
+        {"refused", {{QString(), {QStringLiteral("no")}}}, StoredAnswer::No},
+        {"a refusal beside an allowance", {{QString(), {QStringLiteral("yes"), QStringLiteral("no")}}}, StoredAnswer::No},
+        {"only a sandboxed program's answer", {{QStringLiteral("org.example.App"), {QStringLiteral("yes")}}},
+         StoredAnswer::None},
+        {"an empty list", {{QString(), {}}}, StoredAnswer::None},
+    };
+    for (const Case& c : cases) EXPECT_EQ(screenshotAnswerIn(c.permissions), c.expected) << c.what;
 }
 
 }  // namespace

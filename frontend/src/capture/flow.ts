@@ -10,6 +10,7 @@ import { actions } from '../base/actions';
 import { setStatus } from '../base/status';
 import { showToast } from '../base/toast';
 import { runAfterCaptureActions } from './after';
+import { endPermissionQuestion, explainedRefusal } from './permission';
 import { chooseCaptureMode, type CaptureMode } from './mode';
 import { showMonitorPicker } from './picker';
 import { selectRegion, WHOLE_DISPLAY, type RegionChoice } from './region';
@@ -50,7 +51,12 @@ export async function startCapture(editor: PageEditor): Promise<void> {
       return;
     }
     if (monitors.length === 1) {
-      const shot = (await callHost('CaptureMonitor', 0)) ?? '';
+      let shot: string;
+      try {
+        shot = (await callHost('CaptureMonitor', 0)) ?? '';
+      } finally {
+        endPermissionQuestion();
+      }
       await callHost('ShowMainWindow');
       const mode = await chooseCaptureMode();
       if (!mode) {
@@ -61,7 +67,10 @@ export async function startCapture(editor: PageEditor): Promise<void> {
       return;
     }
     await captureAll(monitors);
+    endPermissionQuestion();
     await callHost('ShowMainWindow');
+    // Every display refused for a refusal the desktop keeps: the picker could only fail again.
+    if (![...monitorShots.values()].some(Boolean) && (await explainedRefusal())) return;
     showMonitorPicker(monitors, monitorShots, (index, shot, mode) => {
       completeCapture(editor, index, shot, mode).catch((e: unknown) => showToast(ERROR_PREFIX + errorText(e)));
     });
@@ -69,6 +78,7 @@ export async function startCapture(editor: PageEditor): Promise<void> {
   } catch (e) {
     // The window may still be hidden here; bring it back so the message is seen.
     await showWindowQuietly();
+    if (await explainedRefusal()) return;
     showToast(ERROR_PREFIX + errorText(e));
   }
 }

@@ -3,6 +3,7 @@ import { provideActions } from '../base/actions';
 import { byId } from '../base/dom';
 import type { PageEditor } from '../editor';
 import { startCapture } from './flow';
+import { installPermissionQuestion } from './permission';
 import { installMonitorPicker } from './picker';
 
 export { runAfterCaptureActions, useAfterCapturePrefs } from './after';
@@ -15,4 +16,5 @@ export function installCapture(editor: PageEditor): void {
   provideActions({ startCapture: () => startCapture(editor) });
   byId('captureBtn')?.addEventListener('click', () => void startCapture(editor));
   installMonitorPicker();
+  installPermissionQuestion(() => void startCapture(editor));
 }

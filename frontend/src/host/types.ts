@@ -43,6 +43,8 @@ export interface AppApi {
   CanCloseWindow(): Promise<boolean>;
   CaptureActiveWindow(): Promise<string>;
   /** How the capture key works here; a host without it only grabs. */
+  /** Takes the desktop's kept refusal of screenshots back, so it asks the user again. */
+  AskScreenshotPermissionAgain(): Promise<null>;
   CaptureHotkeyWay(): Promise<HotkeyWay>;
   CaptureMonitor(index: number): Promise<string>;
   CheckUpdate(): Promise<UpdateInfo | null>;
@@ -69,6 +71,11 @@ export interface AppApi {
   QuitApplication(): Promise<null>;
   SaveImage(base64: string, suggestedName: string): Promise<string>;
   SaveSettingsJSON(text: string): Promise<null>;
+  /**
+   * The desktop's kept answer on screenshots: 'allowed', 'refused', 'unanswered' (it asks at
+   * the next shot), or '' where no one is asked.
+   */
+  ScreenshotPermission(): Promise<string>;
   SetAutostart(enabled: boolean): Promise<null>;
   SetCaptureHotkey(hotkey: string): Promise<string>;
   ShowMainWindow(): Promise<null>;
@@ -86,7 +93,13 @@ export interface OpenedPicture {
   error: string;
 }
 
-export type HostEventName = 'tray-capture' | 'tray-about' | 'tray-quit' | 'capture-requested' | 'open-requested';
+export type HostEventName =
+  | 'tray-capture'
+  | 'tray-about'
+  | 'tray-quit'
+  | 'capture-requested'
+  | 'open-requested'
+  | 'capture-permission-asked';
 
 /** Window and system requests the page sends to the desktop shell directly. */
 export interface HostShell {

@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 /// and, where the desktop asks the user, ask again for each.
 constexpr auto kSameRun = std::chrono::milliseconds(250);
 
-class PortalScreenSource final : public ScreenSource {
+class PortalScreenSource final : public ScreenSource, public ScreenPermission {
 public:
     explicit PortalScreenSource(PortalSourceParts parts) : parts_(std::move(parts)) {}
 
@@ -33,6 +33,17 @@ public:
         if (!shot.error.empty()) return {{}, shot.error};
         return cutPortalPicture(shot.image, parts_.displays(), rect);
     }
+
+    ScreenPermission* permission() override { return this; }
+
+    void setAskedNotice(std::function<void()> asked) override {
+        std::lock_guard lock(mutex_);
+        asked_ = std::move(asked);
+    }
+
+    StoredAnswer storedAnswer() override { return parts_.storedAnswer(); }
+
+    Status forgetAnswer() override { return parts_.forgetAnswer(); }
 
 private:
     struct Shot {
@@ -63,13 +74,21 @@ private:
 
     Shot take() {
         Shot shot;
-        Result<QByteArray> png = parts_.screenshot(parts_.parentWindow(), parts_.timeoutMs);
+        PortalWait wait = parts_.waitFor(parts_.storedAnswer());
+        {
+            std::lock_guard lock(mutex_);
+            wait.asked = asked_;
+        }
+        const PortalAnswer answer = parts_.screenshot(parts_.parentWindow(), wait);
         shot.answered = Clock::now();
-        if (!png.ok()) {
-            shot.error = png.error().text().toStdString();
+        if (answer.kind != PortalAnswer::Kind::Picture) {
+            // A refusal reads differently when the desktop keeps it: asked again after the call.
+            const StoredAnswer stored =
+                answer.kind == PortalAnswer::Kind::Refused ? parts_.storedAnswer() : StoredAnswer::Unknown;
+            shot.error = portalFailureText(answer, stored);
             return shot;
         }
-        shot.image = QImage::fromData(png.value());
+        shot.image = QImage::fromData(answer.png);
         if (shot.image.isNull()) shot.error = "the desktop's picture does not decode";
         shot.answered = Clock::now();
         return shot;
@@ -81,6 +100,7 @@ private:
     bool inFlight_ = false;
     std::uint64_t calls_ = 0;
     Shot last_;
+    std::function<void()> asked_;
 };
 
 }  // namespace

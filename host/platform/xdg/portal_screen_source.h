@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/screen_source.h"
+#include "platform/xdg/permission_store.h"
 #include "platform/xdg/portal_picture.h"
 #include "platform/xdg/screenshot_portal.h"
 
@@ -19,10 +20,13 @@ struct PortalSourceParts {
     std::function<std::vector<PortalDisplay>()> displays;
     /// The window a desktop's question belongs to, as the portal names windows ("" for none).
     std::function<QString()> parentWindow = [] { return QString(); };
-    /// How long a call may take before it is an error.
-    int timeoutMs = 5000;
     /// The call itself: the PNG of the whole desktop (the portal; tests hand in their own).
-    std::function<Result<QByteArray>(const QString& parentWindow, int timeoutMs)> screenshot = portalScreenshot;
+    std::function<PortalAnswer(const QString& parentWindow, const PortalWait& wait)> screenshot = portalScreenshot;
+    /// The user's answer the desktop keeps, and taking it back (the permission store).
+    std::function<StoredAnswer()> storedAnswer = [] { return storedScreenshotAnswer(); };
+    std::function<Status()> forgetAnswer = [] { return forgetScreenshotAnswer(); };
+    /// Turns the wait for a kept answer into the call's wait (tests shorten it).
+    std::function<PortalWait(StoredAnswer)> waitFor = portalWaitFor;
 };
 
 std::unique_ptr<ScreenSource> makePortalScreenSource(PortalSourceParts parts);

@@ -6,6 +6,7 @@
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
 #include <QRandomGenerator>
@@ -33,9 +34,20 @@ QString requestPath(const QDBusConnection& bus, const QString& token) {
     return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
 }
 
-QString refusalText(uint code) {
-    return code == 1 ? QStringLiteral("the user cancelled the screenshot")
-                     : QStringLiteral("the desktop refused the screenshot");
+PortalAnswer failed(const QString& detail) {
+    PortalAnswer answer;
+    answer.detail = detail;
+    return answer;
+}
+
+/// Runs the waiter's loop until the answer comes or `ms` pass.
+void waitFor(PortalResponse& waiter, int ms) {
+    if (waiter.answered || ms <= 0) return;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &waiter.loop, &QEventLoop::quit);
+    timer.start(ms);
+    waiter.loop.exec();
 }
 
 }  // namespace
@@ -50,7 +62,7 @@ bool screenshotPortalAvailable(int timeoutMs) {
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
-Result<QByteArray> portalScreenshot(const QString& parentWindow, int timeoutMs) {
+PortalAnswer portalScreenshot(const QString& parentWindow, const PortalWait& wait) {
     // A connection of this call's own: its answer is delivered to this thread's loop.
     const QString name = QStringLiteral("quorvane-portal-%1").arg(QRandomGenerator::global()->generate64(), 0, 16);
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
@@ -58,38 +70,59 @@ Result<QByteArray> portalScreenshot(const QString& parentWindow, int timeoutMs) 
         QString name;
         ~Disconnect() { QDBusConnection::disconnectFromBus(name); }
     } disconnect{name};
-    if (!bus.isConnected()) return Error::wrap(QStringLiteral("screenshot portal"), QStringLiteral("no session bus"));
+    if (!bus.isConnected()) return failed(QStringLiteral("no session bus"));
 
     const QString token = QStringLiteral("quorvane%1").arg(QRandomGenerator::global()->generate(), 0, 16);
     PortalResponse waiter;
     bus.connect(kService, requestPath(bus, token), kRequest, QStringLiteral("Response"), &waiter,
                 SLOT(onResponse(uint, QVariantMap)));
 
+    QElapsedTimer clock;
+    clock.start();
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kScreenshot, QStringLiteral("Screenshot"));
     call << parentWindow
          << QVariantMap{{QStringLiteral("handle_token"), token}, {QStringLiteral("interactive"), false},
                         {QStringLiteral("modal"), false}};
-    const QDBusMessage handle = bus.call(call, QDBus::Block, timeoutMs);
+    const QDBusMessage handle = bus.call(call, QDBus::Block, wait.answerMs);
     if (handle.type() != QDBusMessage::ReplyMessage)
-        return Error::wrap(QStringLiteral("screenshot portal"), handle.errorMessage().isEmpty()
-                                                                    ? QStringLiteral("no answer")
-                                                                    : handle.errorMessage());
+        return failed(handle.errorMessage().isEmpty() ? QStringLiteral("no answer") : handle.errorMessage());
     // The request object may live elsewhere than asked (portals before version 0.9).
     const QList<QVariant> args = handle.arguments();
     const QString path = args.isEmpty() ? QString() : args.first().value<QDBusObjectPath>().path();
     if (!path.isEmpty() && path != requestPath(bus, token))
         bus.connect(kService, path, kRequest, QStringLiteral("Response"), &waiter, SLOT(onResponse(uint, QVariantMap)));
 
-    if (!waiter.answered) {
-        QTimer::singleShot(timeoutMs, &waiter.loop, &QEventLoop::quit);
-        waiter.loop.exec();
+    PortalAnswer answer;
+    if (wait.mayAsk) {
+        waitFor(waiter, wait.askedAfterMs - int(clock.elapsed()));
+        if (!waiter.answered) {
+            // The desktop is asking the user: a person needs longer than a desktop does.
+            answer.asked = true;
+            if (wait.asked) wait.asked();
+            waitFor(waiter, wait.questionMs - int(clock.elapsed()));
+        }
+    } else {
+        waitFor(waiter, wait.answerMs - int(clock.elapsed()));
     }
-    if (!waiter.answered)
-        return Error::wrap(QStringLiteral("screenshot portal"),
-                           QStringLiteral("the desktop did not answer within %1 s").arg(timeoutMs / 1000.0, 0, 'g', 3));
-    if (waiter.code != 0) return Error::wrap(QStringLiteral("screenshot portal"), refusalText(waiter.code));
-    const QString uri = waiter.results.value(QStringLiteral("uri")).toString();
-    return takePortalFile(uri, ::getuid());
+    if (!waiter.answered) {
+        // Withdrawn, so the portal drops it. GNOME leaves its question on the screen even so;
+        // a later answer there still takes effect for the next shot.
+        const QString request = path.isEmpty() ? requestPath(bus, token) : path;
+        bus.call(QDBusMessage::createMethodCall(kService, request, kRequest, QStringLiteral("Close")), QDBus::NoBlock);
+        answer.kind = PortalAnswer::Kind::Unanswered;
+        answer.waitedMs = answer.asked ? wait.questionMs : wait.answerMs;
+        return answer;
+    }
+    switch (waiter.code) {
+        case 0: break;
+        case 1: answer.kind = PortalAnswer::Kind::Cancelled; return answer;
+        default: answer.kind = PortalAnswer::Kind::Refused; return answer;
+    }
+    Result<QByteArray> png = takePortalFile(waiter.results.value(QStringLiteral("uri")).toString(), ::getuid());
+    if (!png.ok()) return failed(png.error().text());
+    answer.kind = PortalAnswer::Kind::Picture;
+    answer.png = std::move(png).value();
+    return answer;
 }
 
 }  // namespace quorvane::platform
