@@ -242,6 +242,14 @@ class Gnome(WaylandLogin):
                         '/org/freedesktop/impl/portal/PermissionStore', f'{PERMISSION_STORE}.Lookup',
                         'string:screenshot', 'string:screenshot', check=False).stdout
 
+    def stored_permission(self):
+        """The screenshot answer stored for unsandboxed programs: 'yes', 'no' or None."""
+        words = self.permissions().split()
+        for word in ('"yes"', '"no"'):
+            if word in words:
+                return word.strip('"')
+        return None
+
     def portal_version(self):
         r = self.run('dbus-send', '--session', '--print-reply=literal', f'--dest={PORTAL_NAME}', PORTAL_PATH,
                      'org.freedesktop.DBus.Properties.Get', 'string:org.freedesktop.portal.Screenshot',
@@ -319,6 +327,22 @@ class Gnome(WaylandLogin):
         return self.eval('''Main.layoutManager.modalDialogGroup.get_children()
             .filter(d => d.visible).map(d => d._dialog ? d._dialog._content ? String(d._dialog._content.title || '')
             : d.constructor.name : d.constructor.name)''') or []
+
+    def answer_question(self, label):
+        """Presses `label` ('Allow' or 'Deny') on the shell's permission question on screen;
+        the buttons it found."""
+        buttons = self.eval(f'''(() => {{
+            const d = Main.layoutManager.modalDialogGroup.get_children()
+                .find(d => d.visible && d.constructor.name === 'AccessDialog');
+            if (!d) return null;
+            const all = d.buttonLayout.get_children();
+            const b = all.find(b => b.label === {json.dumps(label)});
+            if (b) b.emit('clicked', 1);
+            return all.map(b => b.label);
+        }})()''')
+        if not buttons or label not in buttons:
+            raise AssertionError(f'no question with a {label!r} button on screen: {buttons}')
+        return buttons
 
     # -- windows --
     def native_window(self):

@@ -2,7 +2,9 @@
 compositor offers no wlroots screen copy and the program captures through the desktop's
 screenshot portal (xdg-desktop-portal with its GNOME backend): the pictures equal the shell's
 own, the portal's files leave the user's home, and a refusal or a desktop that never answers
-ends the call with a clear rejection in bounded time."""
+ends the call with a clear rejection in bounded time. Where GNOME asks the user first ("Allow
+Applications to Take Screenshots?"), the status line says so while the capture waits, an answer
+there decides the shot, and a kept refusal can be taken back from the program."""
 import os
 import sys
 import time
@@ -14,9 +16,13 @@ from harness import wait_for  # noqa: E402
 from wayland_capture_test import capture  # noqa: E402
 from wayland_rig import mismatches, pattern  # noqa: E402
 
-# The program's own bound on one portal call, and the slack a loaded machine may add to it.
+# The program's own bounds on one portal call (the desktop alone, and the user answering the
+# desktop's question), and the slack a loaded machine may add to them.
 PORTAL_BOUND = 5.0
+QUESTION_BOUND = 30.0
 SLACK = 5.0
+ASKED = 'Рабочий стол спрашивает, можно ли программе делать снимки экрана: ответьте «Разрешить» в его окне'
+KEPT_REFUSAL = 'рабочий стол запретил программам снимки экрана и запомнил этот ответ'
 
 
 def program_on(gnome):
@@ -69,9 +75,10 @@ class PortalCapture(unittest.TestCase):
                     first = shot
 
 
-def refused_capture(case, permission, text, longest):
+def refused_capture(case, permission, text, longest, then=None):
     """On a rig with `permission` stored: CaptureMonitor(0) is rejected with `text` within
-    `longest` seconds, the program still runs, and no picture comes of it."""
+    `longest` seconds, the program still runs, and no picture comes of it; then `then(gnome,
+    page)`, on the rig still running."""
     with Gnome(permission=permission) as gnome:
         win = gnome.native_window()
         case.assertEqual(mismatches(gnome.reference(), win.expected(1920, 1080))[1], 0)
@@ -85,29 +92,104 @@ def refused_capture(case, permission, text, longest):
         case.assertLess(took, longest)
         case.assertEqual(gnome.home_screenshots(), [])
         case.assertTrue(app.alive())
-        return gnome, app, page
+        if then:
+            then(gnome, page)
 
 
 class Refused(unittest.TestCase):
     """The permission stored as 'no': the portal answers at once with a refusal, and the
-    program says the desktop refused."""
+    program says the desktop refused and keeps that answer."""
 
     def setUp(self):
         need_gnome()
 
     def test_rejected_with_the_reason(self):
-        refused_capture(self, 'no', 'screenshot portal: the desktop refused the screenshot', SLACK)
+        refused_capture(self, 'no', 'capture failed: ' + KEPT_REFUSAL, SLACK)
+
+
+def shown(page, element):
+    return page.evaluate(f'!document.getElementById({element!r}).classList.contains("hidden")')
+
+
+def status(page):
+    return page.evaluate('document.getElementById("statusMain").textContent')
+
+
+def start_capture(gnome):
+    """The program with the capture started as the user starts it (the page's capture button),
+    once the shell asks its question."""
+    app = gnome.start_program()
+    page = app.page
+    wait_for(lambda: page.evaluate('!!window.App && !!document.getElementById("captureBtn")'), 30, 0.1, 'the page')
+    page.evaluate('document.getElementById("captureBtn").click()')
+    wait_for(gnome.shell_dialogs, 20, 0.1, "the shell's question")
+    return app, page
+
+
+class Question(unittest.TestCase):
+    """No permission stored: the shell asks the user. While it asks, the program's status line
+    says so; the user's answer decides the shot, and a refusal the desktop then keeps is
+    explained and can be taken back, after which the shell asks again."""
+
+    def setUp(self):
+        need_gnome()
+
+    def test_allowed(self):
+        with Gnome(permission=None) as gnome:
+            win = gnome.native_window()
+            app, page = start_capture(gnome)
+            wait_for(lambda: status(page) == ASKED, 10, 0.1, 'the status line telling of the question')
+            self.assertFalse(shown(page, 'captureModeModal'), 'the capture went on without an answer')
+            gnome.answer_question('Allow')
+            wait_for(lambda: shown(page, 'captureModeModal'), 20, 0.1, 'the mode chooser after the answer')
+            self.assertNotEqual(status(page), ASKED, 'the status line still tells of a question answered')
+            self.assertEqual(gnome.stored_permission(), 'yes')
+            # The shot taken once allowed is the screen, and the next asks nothing.
+            page.evaluate('document.getElementById("modeCancel").click()')
+            page.settle('App.PrepareCapture()')
+            shot = capture(page, 0, gnome.tmp)
+            self.assertEqual(mismatches(shot, win.expected(1920, 1080))[1], 0)
+            self.assertEqual(gnome.shell_dialogs(), [])
+            self.assertEqual(gnome.home_screenshots(), [])
+
+    def test_denied_then_asked_again(self):
+        with Gnome(permission=None) as gnome:
+            gnome.native_window()
+            app, page = start_capture(gnome)
+            gnome.answer_question('Deny')
+            wait_for(lambda: shown(page, 'capturePermissionModal'), 20, 0.1, 'the explanation of the refusal')
+            self.assertEqual(gnome.stored_permission(), 'no')
+            wait_for(lambda: any(w['pid'] == app.proc.pid and w['visible'] for w in gnome.windows()), 10, 0.1,
+                     'the window back to show the explanation')
+            # Asking again takes the kept refusal back and captures anew: the shell asks again.
+            page.evaluate('document.getElementById("permissionAskAgainBtn").click()')
+            wait_for(gnome.shell_dialogs, 20, 0.1, "the shell's question asked again")
+            self.assertIsNone(gnome.stored_permission(), 'the refusal is still kept')
+            gnome.answer_question('Allow')
+            wait_for(lambda: shown(page, 'captureModeModal'), 20, 0.1, 'the mode chooser after the answer')
+            self.assertEqual(gnome.stored_permission(), 'yes')
+            self.assertTrue(app.alive())
 
 
 class Unanswered(unittest.TestCase):
     """No permission stored: the shell asks the user, nobody answers, and the portal never
-    responds; the program gives up within its bound on a portal call instead of hanging."""
+    responds; the program gives up within its bound on a question instead of hanging. The shell
+    leaves its question on the screen, but an answer given there after that decides nothing
+    (the portal itself stops waiting for it after 25 s)."""
 
     def setUp(self):
         need_gnome()
 
     def test_rejected_within_the_bound(self):
-        refused_capture(self, None, 'screenshot portal: the desktop did not answer within 5 s', PORTAL_BOUND + SLACK)
+        def answered_late(gnome, page):
+            self.assertEqual(gnome.shell_dialogs(), ['AccessDialog'], 'the question left the screen')
+            gnome.answer_question('Allow')
+            wait_for(lambda: not gnome.shell_dialogs(), 10, 0.1, 'the late-answered question gone')
+            self.assertIsNone(gnome.stored_permission(), 'a late answer was kept after all')
+
+        refused_capture(self, None, 'capture failed: рабочий стол спросил, можно ли программе делать снимки экрана, '
+                        'но ответа не было 30 с; сделайте снимок снова и ответьте «Разрешить»',
+                        QUESTION_BOUND + SLACK, then=answered_late)
 
 
 if __name__ == '__main__':

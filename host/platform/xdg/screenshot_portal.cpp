@@ -105,8 +105,8 @@ PortalAnswer portalScreenshot(const QString& parentWindow, const PortalWait& wai
         waitFor(waiter, wait.answerMs - int(clock.elapsed()));
     }
     if (!waiter.answered) {
-        // Withdrawn, so the portal drops it. GNOME leaves its question on the screen even so;
-        // a later answer there still takes effect for the next shot.
+        // Withdrawn, so the portal drops it. GNOME leaves its question on the screen even so,
+        // but an answer given there now decides nothing: the next shot asks again.
         const QString request = path.isEmpty() ? requestPath(bus, token) : path;
         bus.call(QDBusMessage::createMethodCall(kService, request, kRequest, QStringLiteral("Close")), QDBus::NoBlock);
         answer.kind = PortalAnswer::Kind::Unanswered;
