@@ -155,6 +155,7 @@ TEST(Dispatcher, TheProgramsOperationsThatMayWaitAreMarked) {
         {"CopyClipboardPNGFileAndImage", true},  // the clipboard, on the GUI thread
         {"EncodePicture", false},
         {"EnterRegionMode", true},       {"ExitRegionMode", true},  // the window, on the GUI thread
+        {"HasDesktopShortcut", true},    // the desktop's settings store (dconf)
         {"HideToTray", true},            // the GUI thread
         {"IsAutostartEnabled", false},   {"ListHistoryShots", false},
         {"ListMonitors", false},         {"LoadHistoryShot", false},
@@ -163,6 +164,7 @@ TEST(Dispatcher, TheProgramsOperationsThatMayWaitAreMarked) {
         {"QuitApplication", false},      // only posts the close
         {"SaveImage", true},             // the save dialog
         {"SaveSettingsJSON", false},     {"SetAutostart", false},
+        {"SetDesktopShortcut", true},    // the desktop's settings store (dconf), the folders of PATH
         {"SetCaptureHotkey", true},      // the hotkey listener's answer
         {"ShowMainWindow", true},        // the GUI thread
         {"TakeOpenedPictures", true},    // files the user named, maybe on a network share
