@@ -128,6 +128,19 @@ platform::Desktop desktopWith(Desktop& keys, KeyboardSettings* settings = nullpt
     return d;
 }
 
+/// An App on a desktop that binds the key to `bindsTo` (grabs it without one), with fake
+/// keyboard settings that take an entry of the program's or not.
+struct AppOnDesktop {
+    AppOnDesktop(std::optional<std::string> bindsTo, bool takesEntry) {
+        keys.bindsTo = std::move(bindsTo);  // read on each call, so after the App is made
+        settings.offered = takesEntry;
+    }
+    Desktop keys;
+    KeyboardSettings settings;
+    platform::Desktop desktop = desktopWith(keys, &settings);
+    App app{desktop};
+};
+
 class CaptureHotkeyTest : public ::testing::Test {
 protected:
     CaptureHotkey& hotkey() { return app_.units().captureHotkey; }
@@ -342,20 +355,15 @@ TEST(CaptureHotkeyWay, TellsThePageHowTheKeyWorks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Desktop keys;
-        keys.bindsTo = c.bindsTo;
-        KeyboardSettings settings;
-        settings.offered = c.settingsTakeAnEntry;
-        platform::Desktop desktop = desktopWith(keys, &settings);
-        App app(desktop);
-        const OperationTable table = appOperations(app);
+        AppOnDesktop on(c.bindsTo, c.settingsTakeAnEntry);
+        const OperationTable table = appOperations(on.app);
         const Operation* op = quorvane::testing::findOperation(table, "CaptureHotkeyWay");
         ASSERT_NE(op, nullptr);
         EXPECT_EQ(op->arity, 0);
         Result<Reply> r = op->invoke(QJsonArray{});
         ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
         EXPECT_EQ(r.value().toJson(), QJsonValue(c.answer));
-        EXPECT_EQ(keys.attempts, 0) << "asking grabs nothing";
+        EXPECT_EQ(on.keys.attempts, 0) << "asking grabs nothing";
     }
 }
 
@@ -372,15 +380,11 @@ protected:
         if (!r.ok()) return r.error();
         return r.value().toJson().toString();
     }
-    Result<bool> has() { return app_.units().captureHotkey.HasDesktopShortcut(); }
+    Result<bool> has() { return on_.app.units().captureHotkey.HasDesktopShortcut(); }
 
-    void SetUp() override { keys_.bindsTo = kCommand; }
-
-    Desktop keys_;
-    KeyboardSettings settings_;
-    platform::Desktop desktop_ = desktopWith(keys_, &settings_);
-    App app_{desktop_};
-    OperationTable table_ = appOperations(app_);
+    AppOnDesktop on_{kCommand, true};
+    KeyboardSettings& settings_ = on_.settings;
+    OperationTable table_ = appOperations(on_.app);
 };
 
 // On with a combination, on with another, off: the entry runs the capture command on the
@@ -414,7 +418,7 @@ TEST_F(DesktopShortcutTest, WritesTheCaptureCommandOnTheCombinationAndRemovesIt)
         ASSERT_TRUE(shown.ok());
         EXPECT_EQ(*shown, s.on) << "the state is read back from the desktop's settings";
     }
-    EXPECT_EQ(keys_.attempts, 0);
+    EXPECT_EQ(on_.keys.attempts, 0);
 }
 
 // Every failure names what failed and why, and a refused text writes nothing.
@@ -444,18 +448,13 @@ TEST_F(DesktopShortcutTest, FailuresSayWhatAndWhy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Desktop keys;
-        keys.bindsTo = c.bindsTo;
-        KeyboardSettings settings;
-        settings.offered = c.offered;
-        settings.refuseWith = QString::fromUtf8(c.refuseWith);
-        platform::Desktop desktop = desktopWith(keys, &settings);
-        App app(desktop);
-        Result<QString> r = app.units().captureHotkey.SetDesktopShortcut(c.on, QString::fromUtf8(c.text));
+        AppOnDesktop on(c.bindsTo, c.offered);
+        on.settings.refuseWith = QString::fromUtf8(c.refuseWith);
+        Result<QString> r = on.app.units().captureHotkey.SetDesktopShortcut(c.on, QString::fromUtf8(c.text));
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error().text().toStdString(), c.error);
-        EXPECT_EQ(settings.writes, c.writes);
-        EXPECT_FALSE(settings.present);
+        EXPECT_EQ(on.settings.writes, c.writes);
+        EXPECT_FALSE(on.settings.present);
     }
 }
 
