@@ -55,7 +55,7 @@ QJsonObject CaptureHotkey::CaptureHotkeyWay() {
 Result<bool> CaptureHotkey::HasDesktopShortcut() {
     if (!shortcut_.offered()) return false;
     Result<bool> present = shortcut_.present();
-    if (!present) return Error::wrap(QStringLiteral("не удалось прочитать настройки клавиатуры"), present.error());
+    if (!present) return Error::wrap(QStringLiteral("не удалось прочитать сочетание"), present.error());
     return present;
 }
 

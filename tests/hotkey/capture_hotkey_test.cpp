@@ -468,7 +468,7 @@ TEST_F(DesktopShortcutTest, ReadingTheSettings) {
     Result<bool> refused = has();
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().text(),
-              QStringLiteral("не удалось прочитать настройки клавиатуры: GIO хранит настройки только в памяти программы"));
+              QStringLiteral("не удалось прочитать сочетание: GIO хранит настройки только в памяти программы"));
 
     // Settings that take no entry have none, and are not asked.
     settings_.offered = false;

@@ -181,8 +181,8 @@ test('desktop shortcut: a new combination in the field rewrites the entry on sav
 for (const [name, failing, toast] of [
   ['a refused write', { error: 'не удалось добавить сочетание: настройка custom-keybindings закрыта для изменений' },
    'Настройки клавиатуры GNOME: не удалось добавить сочетание: настройка custom-keybindings закрыта для изменений'],
-  ['a refused reading', { readError: 'не удалось прочитать настройки клавиатуры: dconf недоступен' },
-   'Настройки клавиатуры GNOME: не удалось прочитать настройки клавиатуры: dconf недоступен'],
+  ['a refused reading', { readError: 'не удалось прочитать сочетание: dconf недоступен' },
+   'Настройки клавиатуры GNOME: не удалось прочитать сочетание: dconf недоступен'],
 ] as const) {
   test(`desktop shortcut: ${name} is a toast saying what failed and why, and the box stays off`, async ({ page }) => {
     await openPage(page, { ops: entryOps });
