@@ -35,6 +35,8 @@ OperationTable appOperations(App& app) {
         waiting(operation("EnterRegionMode", u.regionMode, &RegionMode::EnterRegionMode)),
         // Waits on the GUI thread.
         waiting(operation("ExitRegionMode", u.regionMode, &RegionMode::ExitRegionMode)),
+        // Waits on the desktop's settings store (dconf, over D-Bus).
+        waiting(operation("HasDesktopShortcut", u.captureHotkey, &CaptureHotkey::HasDesktopShortcut)),
         // Waits on the GUI thread.
         waiting(operation("HideToTray", app, &App::HideToTray)),
         operation("IsAutostartEnabled", u.autostart, &Autostart::IsAutostartEnabled),
@@ -51,6 +53,8 @@ OperationTable appOperations(App& app) {
         // Waits on the desktop's permission store.
         waiting(operation("ScreenshotPermission", u.capturePermission, &CapturePermission::ScreenshotPermission)),
         operation("SetAutostart", u.autostart, &Autostart::SetAutostart),
+        // Waits on the desktop's settings store (dconf, over D-Bus), and on the folders of PATH.
+        waiting(operation("SetDesktopShortcut", u.captureHotkey, &CaptureHotkey::SetDesktopShortcut)),
         // Waits on the hotkey listener's answer from the X server.
         waiting(operation("SetCaptureHotkey", u.captureHotkey, &CaptureHotkey::SetCaptureHotkey)),
         // Waits on the GUI thread.

@@ -19,6 +19,6 @@ Units::Units(platform::Desktop& desktop, const ShellLink& shell, std::function<v
                           std::move(quit)}),
       autostart(desktop.paths->autostartFolder(), runningExecutablePath),
       updateClient(QStringLiteral("quorvane"), QString::fromLatin1(kVersion), updatecheck::serviceOrigin()),
-      captureHotkey(*desktop.hotkeys, shell) {}
+      captureHotkey(*desktop.hotkeys, *desktop.shortcut, shell) {}
 
 }  // namespace quorvane

@@ -43,10 +43,39 @@ QJsonObject CaptureHotkey::CaptureHotkeyWay() {
     const platform::CaptureKeyWay way = hotkeys_.captureKeyWay();
     switch (way.kind) {
         case platform::CaptureKeyWay::Kind::Grab: return {{"kind", "grab"}};
-        case platform::CaptureKeyWay::Kind::Desktop:
-            return {{"kind", "desktop"}, {"command", QString::fromStdString(way.command)}};
+        case platform::CaptureKeyWay::Kind::Desktop: {
+            QJsonObject answer{{"kind", "desktop"}, {"command", QString::fromStdString(way.command)}};
+            if (shortcut_.offered()) answer.insert("offersShortcut", true);
+            return answer;
+        }
     }
     return {{"kind", "grab"}};
+}
+
+Result<bool> CaptureHotkey::HasDesktopShortcut() {
+    if (!shortcut_.offered()) return false;
+    Result<bool> present = shortcut_.present();
+    if (!present) return Error::wrap(QStringLiteral("не удалось прочитать сочетание"), present.error());
+    return present;
+}
+
+Result<QString> CaptureHotkey::SetDesktopShortcut(bool on, QString text) {
+    const QString failed = on ? QStringLiteral("не удалось добавить сочетание") : QStringLiteral("не удалось убрать сочетание");
+    // Only where the desktop binds the key: where the program grabs it, an entry would run a
+    // second capture on every press.
+    const platform::CaptureKeyWay way = hotkeys_.captureKeyWay();
+    if (!desktopBindsKey(way) || !shortcut_.offered())
+        return Error::wrap(failed, QStringLiteral("настройки клавиатуры этого рабочего стола не принимают сочетаний программы"));
+    if (!on) {
+        if (Status removed = shortcut_.remove(); !removed.ok()) return Error::wrap(failed, removed.error());
+        return QString();
+    }
+    hotkey::ParseResult parsed = hotkey::parseHotkey(text);
+    if (!parsed.hotkey) return Error::wrap(failed, parsed.error);
+    Status written = shortcut_.put(QString::fromStdString(way.command), modifierBits(parsed.hotkey->modifiers),
+                                   parsed.hotkey->keyCode);
+    if (!written.ok()) return Error::wrap(failed, written.error());
+    return parsed.hotkey->normalized;
 }
 
 void CaptureHotkey::registerDefault() {

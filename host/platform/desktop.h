@@ -2,6 +2,7 @@
 // Everything the host asks of the desktop, made once in main and handed to the units; each
 // unit gets only the pieces it uses. Tests hand in fakes or the null desktop instead.
 #include "platform/clipboard.h"
+#include "platform/desktop_shortcut.h"
 #include "platform/global_hotkey.h"
 #include "platform/gui_port.h"
 #include "platform/paths.h"
@@ -20,6 +21,7 @@ struct Desktop {
     std::unique_ptr<ScreenSource> screen;
     std::unique_ptr<WindowSystem> windows;
     std::unique_ptr<GlobalHotkeys> hotkeys;
+    std::unique_ptr<DesktopShortcut> shortcut;
     std::unique_ptr<TrayHostWatch> trayHost;
     std::unique_ptr<Paths> paths;
     std::unique_ptr<SaveDialog> saveDialog;
@@ -31,7 +33,7 @@ struct Desktop {
 Desktop makeDesktop();
 
 /// A desktop with nothing in it: no displays, no windows, hotkeys that register nothing, no
-/// tray host, no folders, a dialog that is always cancelled and a clipboard that refuses.
+/// keyboard settings to add a shortcut to, no tray host, no folders, a dialog that is always cancelled and a clipboard that refuses.
 /// Touches no display, bus or file.
 Desktop nullDesktop();
 

@@ -28,6 +28,16 @@ public:
     }
 };
 
+class NullDesktopShortcut final : public DesktopShortcut {
+public:
+    bool offered() override { return false; }
+    Result<bool> present() override { return false; }
+    Status put(const QString&, unsigned, int) override {
+        return Error(QStringLiteral("no keyboard settings on this desktop"));
+    }
+    Status remove() override { return {}; }
+};
+
 class NullTrayHost final : public TrayHostWatch {
 public:
     bool start(Listener) override { return false; }
@@ -64,6 +74,7 @@ Desktop nullDesktop() {
     d.screen = std::make_unique<NullScreen>();
     d.windows = std::make_unique<NullWindows>();
     d.hotkeys = std::make_unique<NullHotkeys>();
+    d.shortcut = std::make_unique<NullDesktopShortcut>();
     d.trayHost = std::make_unique<NullTrayHost>();
     d.paths = std::make_unique<NullPaths>();
     d.saveDialog = std::make_unique<NullSaveDialog>();

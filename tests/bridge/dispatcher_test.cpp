@@ -157,6 +157,7 @@ TEST(Dispatcher, TheProgramsOperationsThatMayWaitAreMarked) {
         {"CopyClipboardPNGFileAndImage", true},  // the clipboard, on the GUI thread
         {"EncodePicture", false},
         {"EnterRegionMode", true},       {"ExitRegionMode", true},  // the window, on the GUI thread
+        {"HasDesktopShortcut", true},    // the desktop's settings store (dconf)
         {"HideToTray", true},            // the GUI thread
         {"IsAutostartEnabled", false},   {"ListHistoryShots", false},
         {"ListMonitors", false},         {"LoadHistoryShot", false},
@@ -166,6 +167,7 @@ TEST(Dispatcher, TheProgramsOperationsThatMayWaitAreMarked) {
         {"SaveImage", true},             // the save dialog
         {"SaveSettingsJSON", false},     {"SetAutostart", false},
         {"ScreenshotPermission", true},  // the desktop's permission store
+        {"SetDesktopShortcut", true},    // the desktop's settings store (dconf), the folders of PATH
         {"SetCaptureHotkey", true},      // the hotkey listener's answer
         {"ShowMainWindow", true},        // the GUI thread
         {"TakeOpenedPictures", true},    // files the user named, maybe on a network share

@@ -1,6 +1,6 @@
 // SetCaptureHotkey and its companions over a fake key-grab facility: what is registered,
 // what a failure leaves behind, the event every press sends, and a desktop that binds the key
-// itself.
+// itself, with the program's entry in its keyboard settings over a fake of those.
 #include "app/app.h"
 #include "app/fake_shell.h"
 #include "app/operations.h"
@@ -80,12 +80,66 @@ private:
     Desktop& desktop_;
 };
 
-/// A desktop with nothing in it but the fake key grab.
-platform::Desktop desktopWith(Desktop& keys) {
+/// What the fake keyboard settings hold: the program's entry, if any.
+struct KeyboardSettings {
+    bool offered = true;
+    bool present = false;
+    QString command;
+    unsigned modifiers = 0;
+    int keyCode = 0;
+    QString refuseWith;  // when set, every read and write fails with this reason
+    int writes = 0;      // calls of put and remove
+};
+
+class FakeShortcut : public platform::DesktopShortcut {
+public:
+    explicit FakeShortcut(KeyboardSettings& s) : settings_(s) {}
+    bool offered() override { return settings_.offered; }
+    Result<bool> present() override {
+        if (!settings_.refuseWith.isEmpty()) return Error(settings_.refuseWith);
+        return settings_.present;
+    }
+    Status put(const QString& command, unsigned modifiers, int keyCode) override {
+        ++settings_.writes;
+        if (!settings_.refuseWith.isEmpty()) return Error(settings_.refuseWith);
+        settings_.present = true;
+        settings_.command = command;
+        settings_.modifiers = modifiers;
+        settings_.keyCode = keyCode;
+        return {};
+    }
+    Status remove() override {
+        ++settings_.writes;
+        if (!settings_.refuseWith.isEmpty()) return Error(settings_.refuseWith);
+        settings_ = KeyboardSettings{settings_.offered, false, {}, 0, 0, {}, settings_.writes};
+        return {};
+    }
+
+private:
+    KeyboardSettings& settings_;
+};
+
+/// A desktop with nothing in it but the fake key grab and, when given, the fake keyboard
+/// settings.
+platform::Desktop desktopWith(Desktop& keys, KeyboardSettings* settings = nullptr) {
     platform::Desktop d = platform::nullDesktop();
     d.hotkeys = std::make_unique<FakeHotkeys>(keys);
+    if (settings) d.shortcut = std::make_unique<FakeShortcut>(*settings);
     return d;
 }
+
+/// An App on a desktop that binds the key to `bindsTo` (grabs it without one), with fake
+/// keyboard settings that take an entry of the program's or not.
+struct AppOnDesktop {
+    AppOnDesktop(std::optional<std::string> bindsTo, bool takesEntry) {
+        keys.bindsTo = std::move(bindsTo);  // read on each call, so after the App is made
+        settings.offered = takesEntry;
+    }
+    Desktop keys;
+    KeyboardSettings settings;
+    platform::Desktop desktop = desktopWith(keys, &settings);
+    App app{desktop};
+};
 
 class CaptureHotkeyTest : public ::testing::Test {
 protected:
@@ -286,29 +340,141 @@ TEST(CaptureHotkeyWay, TellsThePageHowTheKeyWorks) {
     struct Case {
         const char* name;
         std::optional<std::string> bindsTo;
+        bool settingsTakeAnEntry;
         QJsonObject answer;
     };
     const Case cases[] = {
-        {"grabbed by the program", std::nullopt, {{"kind", "grab"}}},
-        {"bound by the desktop", "quorvane --capture", {{"kind", "desktop"}, {"command", "quorvane --capture"}}},
-        {"bound by the desktop, to a path with non-ASCII letters", "/home/пользователь/quorvane --capture",
+        {"grabbed by the program", std::nullopt, false, {{"kind", "grab"}}},
+        {"bound by the desktop", "quorvane --capture", false, {{"kind", "desktop"}, {"command", "quorvane --capture"}}},
+        {"bound by the desktop, to a path with non-ASCII letters", "/home/пользователь/quorvane --capture", false,
          {{"kind", "desktop"}, {"command", QStringLiteral("/home/пользователь/quorvane --capture")}}},
+        {"bound by the desktop, whose keyboard settings take an entry", "quorvane --capture", true,
+         {{"kind", "desktop"}, {"command", "quorvane --capture"}, {"offersShortcut", true}}},
+        // Where the program grabs the key an entry would only capture twice on every press.
+        {"grabbed by the program, on a desktop whose settings take an entry", std::nullopt, true, {{"kind", "grab"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Desktop keys;
-        keys.bindsTo = c.bindsTo;
-        platform::Desktop desktop = desktopWith(keys);
-        App app(desktop);
-        const OperationTable table = appOperations(app);
+        AppOnDesktop on(c.bindsTo, c.settingsTakeAnEntry);
+        const OperationTable table = appOperations(on.app);
         const Operation* op = quorvane::testing::findOperation(table, "CaptureHotkeyWay");
         ASSERT_NE(op, nullptr);
         EXPECT_EQ(op->arity, 0);
         Result<Reply> r = op->invoke(QJsonArray{});
         ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
         EXPECT_EQ(r.value().toJson(), QJsonValue(c.answer));
-        EXPECT_EQ(keys.attempts, 0) << "asking grabs nothing";
+        EXPECT_EQ(on.keys.attempts, 0) << "asking grabs nothing";
     }
+}
+
+/// An App on a desktop that binds the key to kCommand, with fake keyboard settings, and its
+/// shortcut operations called as the page calls them.
+class DesktopShortcutTest : public ::testing::Test {
+protected:
+    static constexpr const char* kCommand = "'/opt/My Apps/quorvane' --capture";
+
+    Result<QString> set(bool on, const char* text) {
+        const Operation* op = quorvane::testing::findOperation(table_, "SetDesktopShortcut");
+        EXPECT_NE(op, nullptr);
+        Result<Reply> r = op->invoke(QJsonArray{on, QString::fromUtf8(text)});
+        if (!r.ok()) return r.error();
+        return r.value().toJson().toString();
+    }
+    Result<bool> has() { return on_.app.units().captureHotkey.HasDesktopShortcut(); }
+
+    AppOnDesktop on_{kCommand, true};
+    KeyboardSettings& settings_ = on_.settings;
+    OperationTable table_ = appOperations(on_.app);
+};
+
+// On with a combination, on with another, off: the entry runs the capture command on the
+// parsed combination, the answer is the normalised text, and nothing is ever grabbed.
+TEST_F(DesktopShortcutTest, WritesTheCaptureCommandOnTheCombinationAndRemovesIt) {
+    ASSERT_TRUE(has().ok());
+    EXPECT_FALSE(*has());
+    struct Step {
+        bool on;
+        const char* text;
+        const char* answer;
+        unsigned modifiers;
+        int keyCode;
+    };
+    const Step steps[] = {
+        {true, "ctrl+shift+s", "CTRL+SHIFT+S", platform::kHotkeyCtrl | platform::kHotkeyShift, 'S'},
+        {true, "Win+Alt+F12", "WIN+ALT+F12", platform::kHotkeyWin | platform::kHotkeyAlt, 0x7B},
+        {true, "", "CTRL+SHIFT+S", platform::kHotkeyCtrl | platform::kHotkeyShift, 'S'},
+        {false, "Alt+1", "", 0, 0},  // off ignores the text
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.on ? "on " : "off ") + s.text);
+        Result<QString> r = set(s.on, s.text);
+        ASSERT_TRUE(r.ok()) << r.error().text().toStdString();
+        EXPECT_EQ(r.value().toStdString(), s.answer);
+        EXPECT_EQ(settings_.present, s.on);
+        EXPECT_EQ(settings_.command.toStdString(), s.on ? kCommand : "");
+        EXPECT_EQ(settings_.modifiers, s.modifiers);
+        EXPECT_EQ(settings_.keyCode, s.keyCode);
+        Result<bool> shown = has();
+        ASSERT_TRUE(shown.ok());
+        EXPECT_EQ(*shown, s.on) << "the state is read back from the desktop's settings";
+    }
+    EXPECT_EQ(on_.keys.attempts, 0);
+}
+
+// Every failure names what failed and why, and a refused text writes nothing.
+TEST_F(DesktopShortcutTest, FailuresSayWhatAndWhy) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> bindsTo;  // the desktop's way with the key
+        bool offered;
+        const char* refuseWith;
+        bool on;
+        const char* text;
+        std::string error;
+        int writes;
+    };
+    const std::string add = "не удалось добавить сочетание: ";
+    const std::string remove = "не удалось убрать сочетание: ";
+    const std::string notTaken = "настройки клавиатуры этого рабочего стола не принимают сочетаний программы";
+    const Case cases[] = {
+        {"settings that take no entry", kCommand, false, "", true, "Ctrl+Shift+S", add + notTaken, 0},
+        {"a program that grabs the key", std::nullopt, true, "", true, "Ctrl+Shift+S", add + notTaken, 0},
+        {"off, settings that take no entry", kCommand, false, "", false, "", remove + notTaken, 0},
+        {"a key the grammar lacks", kCommand, true, "", true, "Ctrl+Space", add + "unsupported key: SPACE", 0},
+        {"the desktop refuses the write", kCommand, true, "настройка custom-keybindings закрыта для изменений", true,
+         "Ctrl+Shift+S", add + "настройка custom-keybindings закрыта для изменений", 1},
+        {"the desktop refuses the removal", kCommand, true, "dconf не сохранил изменение", false, "",
+         remove + "dconf не сохранил изменение", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppOnDesktop on(c.bindsTo, c.offered);
+        on.settings.refuseWith = QString::fromUtf8(c.refuseWith);
+        Result<QString> r = on.app.units().captureHotkey.SetDesktopShortcut(c.on, QString::fromUtf8(c.text));
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error().text().toStdString(), c.error);
+        EXPECT_EQ(on.settings.writes, c.writes);
+        EXPECT_FALSE(on.settings.present);
+    }
+}
+
+TEST_F(DesktopShortcutTest, ReadingTheSettings) {
+    settings_.present = true;
+    Result<bool> on = has();
+    ASSERT_TRUE(on.ok());
+    EXPECT_TRUE(*on);
+
+    settings_.refuseWith = QStringLiteral("GIO хранит настройки только в памяти программы");
+    Result<bool> refused = has();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().text(),
+              QStringLiteral("не удалось прочитать сочетание: GIO хранит настройки только в памяти программы"));
+
+    // Settings that take no entry have none, and are not asked.
+    settings_.offered = false;
+    Result<bool> none = has();
+    ASSERT_TRUE(none.ok());
+    EXPECT_FALSE(*none);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 # The GNOME rig (gnome_rig.py): headless GNOME Shell with the desktop's screenshot portal, the
-# program as a native Wayland client capturing through it. It shares the lock wayland_desktop
-# with the sway rig's tests. Skipped (status 77) where gnome-shell or the GNOME portal is missing.
-set(gnome_tests PortalCapture Refused Question Unanswered)
+# program as a native Wayland client capturing through it (and meeting GNOME's permission
+# question) and adding its capture shortcut to GNOME's keyboard settings. It shares the lock wayland_desktop with the sway rig's tests.
+# Skipped (status 77) where gnome-shell or the GNOME portal is missing.
+set(gnome_tests PortalCapture Refused Question Unanswered KeyboardShortcut)
 quorvane_system_test(gnome_test.py LOCK wayland_desktop ${gnome_tests})
 list(TRANSFORM gnome_tests PREPEND system.gnome_test.)
 set_tests_properties(${gnome_tests} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 LABELS "system;wayland")

@@ -4,7 +4,10 @@ screenshot portal (xdg-desktop-portal with its GNOME backend): the pictures equa
 own, the portal's files leave the user's home, and a refusal or a desktop that never answers
 ends the call with a clear rejection in bounded time. Where GNOME asks the user first ("Allow
 Applications to Take Screenshots?"), the status line says so while the capture waits, an answer
-there decides the shot, and a kept refusal can be taken back from the program."""
+there decides the shot, and a kept refusal can be taken back from the program. The capture
+shortcut goes into GNOME's keyboard settings as the program's own custom keybinding and out
+again, leaving the user's other entries alone."""
+import ast
 import os
 import sys
 import time
@@ -190,6 +193,70 @@ class Unanswered(unittest.TestCase):
         refused_capture(self, None, 'capture failed: рабочий стол спросил, можно ли программе делать снимки экрана, '
                         'но ответа не было 30 с; сделайте снимок снова и ответьте «Разрешить»',
                         QUESTION_BOUND + SLACK, then=answered_late)
+
+
+MEDIA_KEYS = 'org.gnome.settings-daemon.plugins.media-keys'
+ENTRY_SCHEMA = MEDIA_KEYS + '.custom-keybinding'
+ENTRIES = '/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/'
+OWN_ENTRY = ENTRIES + 'quorvane/'
+FOREIGN_ENTRY = ENTRIES + 'custom0/'
+FOREIGN = {'name': 'Terminal', 'command': "gnome-terminal --title 'it''s mine'", 'binding': '<Super>t'}
+
+
+def gsettings_value(gnome, schema, key):
+    """A key's value as GNOME's settings hold it for the session's user (`gsettings get`),
+    read as the Python value its GVariant text spells ("@as []" for an empty list)."""
+    text = gnome.run('gsettings', 'get', schema, key).stdout.strip()
+    return ast.literal_eval(text[len('@as '):] if text.startswith('@as ') else text)
+
+
+def entry(gnome, path):
+    return {key: gsettings_value(gnome, f'{ENTRY_SCHEMA}:{path}', key) for key in ('name', 'command', 'binding')}
+
+
+class KeyboardShortcut(unittest.TestCase):
+    """The page's operations on GNOME: the shortcut offered, written as the program's own
+    custom keybinding (the list of entries holds its path, the entry the program's name, the
+    capture command and the combination in GNOME's syntax), rebound to a new combination, and
+    removed, each read back with `gsettings` as the session's user; a custom keybinding that
+    was there before stays as it was throughout."""
+
+    def setUp(self):
+        need_gnome()
+
+    def test_on_rebound_and_off_leave_the_users_own_entry(self):
+        with Gnome() as gnome:
+            for key, value in FOREIGN.items():
+                gnome.run('gsettings', 'set', f'{ENTRY_SCHEMA}:{FOREIGN_ENTRY}', key, repr(value))
+            gnome.run('gsettings', 'set', MEDIA_KEYS, 'custom-keybindings', repr([FOREIGN_ENTRY]))
+            app = gnome.start_program()
+            page = app.page
+
+            status, way = page.settle('App.CaptureHotkeyWay()')
+            self.assertEqual(status, 'ok', way)
+            self.assertEqual(way.get('kind'), 'desktop')
+            self.assertIs(way.get('offersShortcut'), True, way)
+            command = way['command']
+            self.assertTrue(command.endswith(' --capture'), command)
+            self.assertEqual(page.settle('App.HasDesktopShortcut()'), ('ok', False))
+
+            steps = (
+                ('on', 'true', 'Ctrl+Shift+S', 'CTRL+SHIFT+S', [FOREIGN_ENTRY, OWN_ENTRY],
+                 {'name': 'Quorvane', 'command': command, 'binding': '<Control><Shift>s'}),
+                ('a new combination', 'true', 'Alt+F9', 'ALT+F9', [FOREIGN_ENTRY, OWN_ENTRY],
+                 {'name': 'Quorvane', 'command': command, 'binding': '<Alt>F9'}),
+                # Off: the path leaves the list and the entry's keys go back to nothing.
+                ('off', 'false', '', '', [FOREIGN_ENTRY], {'name': '', 'command': '', 'binding': ''}),
+            )
+            for name, on, hotkey, answer, listed, own in steps:
+                with self.subTest(step=name):
+                    status, said = page.settle(f'App.SetDesktopShortcut({on}, {hotkey!r})')
+                    self.assertEqual((status, said), ('ok', answer))
+                    self.assertEqual(gsettings_value(gnome, MEDIA_KEYS, 'custom-keybindings'), listed)
+                    self.assertEqual(entry(gnome, OWN_ENTRY), own)
+                    self.assertEqual(entry(gnome, FOREIGN_ENTRY), FOREIGN)
+                    self.assertEqual(page.settle('App.HasDesktopShortcut()'), ('ok', on == 'true'))
+            self.assertTrue(app.alive())
 
 
 if __name__ == '__main__':

@@ -22,9 +22,10 @@ export interface HistoryShot {
  * How the capture key works in this session. "grab": the program grabs the combination the
  * page registers with SetCaptureHotkey. "desktop": no program may grab keys (a Wayland
  * session); the user binds a combination to `command` in the desktop's keyboard settings,
- * and SetCaptureHotkey always refuses.
+ * and SetCaptureHotkey always refuses. `offersShortcut`: the desktop's keyboard settings take
+ * an entry of the program's own (GNOME), which SetDesktopShortcut writes for the user.
  */
-export type HotkeyWay = { kind: 'grab' } | { kind: 'desktop'; command: string };
+export type HotkeyWay = { kind: 'grab' } | { kind: 'desktop'; command: string; offersShortcut?: true };
 
 /** The update service's answer. */
 export interface UpdateInfo {
@@ -61,6 +62,8 @@ export interface AppApi {
   EncodePicture(pixels: Uint8Array | Uint8ClampedArray, width: number, height: number, mime: string, quality: number): Promise<string>;
   EnterRegionMode(index: number): Promise<null>;
   ExitRegionMode(): Promise<null>;
+  /** Whether the program's entry is in the desktop's keyboard settings, as they read now. */
+  HasDesktopShortcut(): Promise<boolean>;
   HideToTray(): Promise<null>;
   IsAutostartEnabled(): Promise<boolean>;
   ListHistoryShots(): Promise<HistoryShot[] | null>;
@@ -78,6 +81,12 @@ export interface AppApi {
   ScreenshotPermission(): Promise<string>;
   SetAutostart(enabled: boolean): Promise<null>;
   SetCaptureHotkey(hotkey: string): Promise<string>;
+  /**
+   * Writes the program's entry in the desktop's keyboard settings, running the capture
+   * command on `hotkey` (on), or removes it (off). Answers the host's form of the hotkey on,
+   * '' off; rejects with what failed and why.
+   */
+  SetDesktopShortcut(on: boolean, hotkey: string): Promise<string>;
   ShowMainWindow(): Promise<null>;
   /** The files a later start asked to open, each read (base64) or with why it was not. */
   TakeOpenedPictures(): Promise<OpenedPicture[]>;

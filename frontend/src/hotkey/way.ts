@@ -9,9 +9,9 @@ export const GRAB: HotkeyWay = { kind: 'grab' };
 /** The host's answer as a way; an answer the page does not understand counts as grab. */
 export function hotkeyWayOf(answer: unknown): HotkeyWay {
   if (typeof answer !== 'object' || answer === null) return GRAB;
-  const { kind, command } = answer as { kind?: unknown; command?: unknown };
-  if (kind === 'desktop' && typeof command === 'string' && command.trim() !== '') return { kind, command };
-  return GRAB;
+  const { kind, command, offersShortcut } = answer as { kind?: unknown; command?: unknown; offersShortcut?: unknown };
+  if (kind !== 'desktop' || typeof command !== 'string' || command.trim() === '') return GRAB;
+  return offersShortcut === true ? { kind, command, offersShortcut } : { kind, command };
 }
 
 let known: HotkeyWay | null = null;

@@ -4,7 +4,13 @@
 import { showToast } from '../base/toast';
 import { normalizeHotkey } from '../hotkey/hotkey';
 import { saveAutostart, showAutostart } from './autostart';
-import { copyHotkeyCommand, hotkeyFieldInForce, registerHotkey } from './captureHotkey';
+import {
+  copyHotkeyCommand,
+  hotkeyFieldInForce,
+  registerHotkey,
+  showDesktopShortcut,
+  toggleDesktopShortcut,
+} from './captureHotkey';
 import { DEFAULT_NAME_TEMPLATE, DEFAULT_QUALITY, settings, storeSettings } from './store';
 import { applyTheme } from './theme';
 import { installUpdateCheck } from './updateCheck';
@@ -64,6 +70,7 @@ export function installSettingsDialog(): void {
   document.getElementById('settingsBtn')?.addEventListener('click', () => {
     modal?.classList.remove('hidden');
     void showAutostart();
+    showDesktopShortcut();
   });
   document.getElementById('closeSettingsBtn')?.addEventListener('click', () => modal?.classList.add('hidden'));
   document.getElementById('saveSettingsBtn')?.addEventListener('click', () => {
@@ -74,5 +81,6 @@ export function installSettingsDialog(): void {
     void saveAutostart();
   });
   document.getElementById('copyHotkeyCommandBtn')?.addEventListener('click', () => void copyHotkeyCommand());
+  document.getElementById('desktopShortcutCheck')?.addEventListener('change', toggleDesktopShortcut);
   installUpdateCheck();
 }

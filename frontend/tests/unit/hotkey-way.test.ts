@@ -75,6 +75,17 @@ describe("the host's answer", () => {
   it.each([
     ['grab', { kind: 'grab' }, { kind: 'grab' }],
     ['desktop with its command', { kind: 'desktop', command: 'quorvane --capture' }, { kind: 'desktop', command: 'quorvane --capture' }],
+    [
+      'desktop whose keyboard settings take an entry',
+      { kind: 'desktop', command: 'quorvane --capture', offersShortcut: true },
+      { kind: 'desktop', command: 'quorvane --capture', offersShortcut: true },
+    ],
+    [
+      'desktop with an offer that is not true',
+      { kind: 'desktop', command: 'quorvane --capture', offersShortcut: 'yes' },
+      { kind: 'desktop', command: 'quorvane --capture' },
+    ],
+    ['an offer without a command', { kind: 'desktop', offersShortcut: true }, { kind: 'grab' }],
     ['desktop without a command', { kind: 'desktop' }, { kind: 'grab' }],
     ['desktop with a blank command', { kind: 'desktop', command: '  ' }, { kind: 'grab' }],
     ['desktop with a command that is not text', { kind: 'desktop', command: 7 }, { kind: 'grab' }],

@@ -14,6 +14,7 @@ Desktop makeDesktop() {
     d.screen = wayland::makeScreenSource(CaptureUse::Repeated);
     d.windows = wayland::makeWindowSystem(*d.gui);
     d.hotkeys = wayland::makeGlobalHotkeys();
+    d.shortcut = makeDesktopShortcut();
     d.trayHost = makeTrayHostWatch();
     d.paths = makePaths();
     d.saveDialog = makeSaveDialog(*d.gui);

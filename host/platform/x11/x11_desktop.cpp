@@ -11,6 +11,7 @@ Desktop makeDesktop() {
     d.screen = platform::makeScreenSource(CaptureUse::Repeated);
     d.windows = x11::makeWindowSystem(*d.gui);
     d.hotkeys = x11::makeGlobalHotkeys();
+    d.shortcut = makeDesktopShortcut();
     d.trayHost = makeTrayHostWatch();
     d.paths = makePaths();
     d.saveDialog = makeSaveDialog(*d.gui);
