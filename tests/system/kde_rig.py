@@ -21,6 +21,11 @@ the with block keeps the logs in build/test-results/desktops/.
 KDE's portal backend answers a non-interactive Screenshot without a dialog, with the file
 ~/Pictures/Screenshot_YYYYMMDD_HHMMSS.png (named to the second) and the pointer drawn in.
 
+KWin checks who calls its screenshot interface as in a real session: it serves only programs
+whose desktop entry asks for it (X-KDE-DBUS-Restricted-Interfaces, Exec naming the program's
+file). The rig writes such an entry for its reference client (a copy of the system python)
+before KWin starts, and with installed=True one for the program's copy, as an installed copy has.
+
 Run as a script (by the system python, as the session's user) this file makes one call of
 KWin's screenshot interface or of a KWin script; the rig uses it so (see _client).
 """
@@ -48,6 +53,14 @@ SCREENSHOT2 = 'org.kde.KWin.ScreenShot2'
 QML_MODULES = ('/usr/lib/x86_64-linux-gnu/qt5/qml/org/kde/kirigami.2',
                '/usr/lib/x86_64-linux-gnu/qt5/qml/QtQuick/Controls.2',
                '/usr/lib/x86_64-linux-gnu/qt5/qml/QtQuick/Layouts')
+# The desktop entry that lets the rig's reference client (the system python) use KWin's
+# screenshot interface.
+REFERENCE_ENTRY = """[Desktop Entry]
+Type=Application
+Name=Quorvane rig reference
+Exec={exec}
+X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2
+"""
 # Marks the lines a rig script prints into KWin's log.
 SCRIPT_MARK = 'quorvane-kwin-script'
 
@@ -133,7 +146,7 @@ def need_kde():
         if not os.path.exists(path):
             raise unittest.SkipTest(f'needs {path} (the KDE rig: KWin and its screenshot portal), which this '
                                     'machine lacks')
-    for tool in ('dbus-daemon', 'dbus-send', 'convert'):
+    for tool in ('dbus-daemon', 'dbus-send', 'convert', 'kbuildsycoca5'):
         if not shutil.which(tool):
             raise unittest.SkipTest(f'needs {tool} for the KDE rig, which this machine lacks')
     if subprocess.run([SYSTEM_PYTHON, '-c', 'import dbus, gi.repository.GLib'], capture_output=True).returncode:
@@ -205,13 +218,15 @@ class Kde(WaylandLogin):
 
     program_class = KdeProgram
 
-    def __init__(self, size=(1920, 1080), user=None):
+    def __init__(self, size=(1920, 1080), user=None, installed=False):
         """`size`: the virtual screen's in pixels (scale 1). `user`: a pwd entry to run as (root
         only); as root without one a throwaway user is made. The session always has the
         portal: the bus reads the machine's service files, and a session without a portal
-        started here would get one by activation, with whatever backends the machine has."""
+        started here would get one by activation, with whatever backends the machine has.
+        `installed`: the program's copy has its desktop entry, so KWin serves it screenshots."""
         super().__init__(user)
         self.size = tuple(size)
+        self.installed = installed
         self.kwin_proc = None
         self.startup_seconds = None
         self.portal_seconds = None
@@ -232,9 +247,34 @@ class Kde(WaylandLogin):
         self.run('mkdir', '-p', os.path.join(home, 'Pictures'))
         self._start_bus()
         with self._logs_on_failure():
+            self._write_desktop_entries()
             self._start_kwin()
             self._start_portal()
         self.startup_seconds = time.monotonic() - begun
+
+    def _write_desktop_entries(self):
+        """The entries KWin reads to let a program take screenshots, in the user's applications
+        folder, and KDE's service cache rebuilt from them (KWin reads that cache, and only
+        at its start)."""
+        apps = os.path.join(self.home, '.local', 'share', 'applications')
+        # KWin believes the first entry whose Exec is the caller's file, and Debian has one for
+        # python3.11 itself: the reference client runs as a copy of the interpreter of its own.
+        folder = os.path.join(self.tmp, 'reference')
+        os.makedirs(folder)
+        os.chmod(folder, 0o755)
+        self.reference_python = os.path.join(folder, 'quorvane-rig-reference')
+        shutil.copy2(os.path.realpath(SYSTEM_PYTHON), self.reference_python)
+        entries = {'quorvane-rig-reference.desktop': REFERENCE_ENTRY.format(exec=self.reference_python)}
+        if self.installed:
+            with open(os.path.join(HERE, '..', '..', 'host', 'icons', 'app.quorvane.Quorvane.desktop')) as f:
+                entry = f.read()
+            if SCREENSHOT2 not in entry:
+                raise AssertionError("the program's desktop entry does not ask KWin for screenshots")
+            entries['app.quorvane.Quorvane.desktop'] = entry.replace('Exec=quorvane', f'Exec={self.program_copy("quorvane")}')
+        self.run('mkdir', '-p', apps)
+        for name, text in entries.items():
+            self.run('tee', os.path.join(apps, name), input=text)
+        self.run('kbuildsycoca5', '--noincremental')
 
     def _start_kwin(self):
         folder = os.path.join(self.tmp, 'kwin')
@@ -245,7 +285,7 @@ class Kde(WaylandLogin):
         shutil.copyfile(KWIN, copy)
         os.chmod(copy, 0o755)
         w, h = self.size
-        env = dict(self.env, KWIN_SCREENSHOT_NO_PERMISSION_CHECKS='1', QT_QPA_PLATFORM='offscreen',
+        env = dict(self.env, QT_QPA_PLATFORM='offscreen',
                    QT_LOGGING_RULES='kwin_scripting.debug=true', KWIN_XKB_DEFAULT_KEYMAP='1')
         self.kwin_proc = self._spawn(self.as_user([copy, '--virtual', '--width', str(w), '--height', str(h),
                                                    '--no-lockscreen', '--socket', 'wayland-0']),
@@ -304,7 +344,7 @@ class Kde(WaylandLogin):
                               input=input, timeout=timeout)
 
     def _client(self, *args, timeout=30):
-        r = self.run(SYSTEM_PYTHON, self.for_user(os.path.abspath(__file__)), *args, check=False, timeout=timeout)
+        r = self.run(self.reference_python, self.for_user(os.path.abspath(__file__)), *args, check=False, timeout=timeout)
         if r.returncode:
             raise RuntimeError(f'kde rig client {args[0]} failed ({r.returncode}): {r.stdout}{r.stderr}')
         return json.loads(r.stdout.strip().splitlines()[-1])

@@ -2,7 +2,9 @@
 screen copy: it lists KWin's one screen and captures it through the desktop's screenshot portal
 (KDE's backend), each capture equal to KWin's own picture of the screen but for the pointer,
 which KDE's portal draws in; it leaves none of the portal's files in ~/Pictures, also when two
-portal calls fall within one second and so get the same file name."""
+portal calls fall within one second and so get the same file name. An installed copy, whose
+desktop entry asks KWin for screenshots, gets them from KWin itself: exact, without the
+pointer."""
 import base64
 import os
 import sys
@@ -59,6 +61,19 @@ def capture(page, index=0):
     return decode_png(base64.b64decode(text, validate=True)), seconds
 
 
+def prepared(case, kde):
+    """The program started, its screen listed, its window out of the way for a capture."""
+    app = kde.start_program()
+    page = app.page
+    status, monitors = page.settle('App.ListMonitors()')
+    case.assertEqual(status, 'ok', monitors)
+    case.assertEqual([(m['x'], m['y'], m['width'], m['height']) for m in monitors], [(0, 0, 1920, 1080)])
+    page.evaluate('App.PrepareCapture()')
+    wait_for(lambda: not any(w['pid'] == app.proc.pid and w['visible'] for w in kde.windows()), 10, 0.1,
+             'the window hidden')
+    return app, page
+
+
 class PortalCapture(unittest.TestCase):
     """The program on KWin: the one 1920x1080 screen listed, captures through KDE's portal equal
     to KWin's picture of the screen (the pointer's area left out) and to the known window, no
@@ -68,16 +83,7 @@ class PortalCapture(unittest.TestCase):
         need_kde()
 
     def prepared(self, kde):
-        """The program started, its screen listed, its window out of the way for a capture."""
-        app = kde.start_program()
-        page = app.page
-        status, monitors = page.settle('App.ListMonitors()')
-        self.assertEqual(status, 'ok', monitors)
-        self.assertEqual([(m['x'], m['y'], m['width'], m['height']) for m in monitors], [(0, 0, 1920, 1080)])
-        page.evaluate('App.PrepareCapture()')
-        wait_for(lambda: not any(w['pid'] == app.proc.pid and w['visible'] for w in kde.windows()), 10, 0.1,
-                 'the window hidden')
-        return app, page
+        return prepared(self, kde)
 
     def assertSamePicture(self, got, want, box, what):
         found, count = mismatches(masked(got, box), masked(want, box))
@@ -124,6 +130,33 @@ class PortalCapture(unittest.TestCase):
             self.assertSamePicture(a, second.expected(1920, 1080), box, 'the first capture')
             self.assertSamePicture(b, first.expected(1920, 1080), box, 'the second capture')
             self.assertEqual(kde.portal_files(), [], "the portal's file is left behind")
+
+
+class KWinItself(unittest.TestCase):
+    """An installed copy: KWin serves it screenshots, so each capture is KWin's own picture of
+    the screen pixel for pixel, the pointer not in it although the portal would draw it there
+    (so the capture did not come from the portal), and no file is left in ~/Pictures."""
+
+    def setUp(self):
+        need_kde()
+
+    def test_capture_is_kwins_picture_without_the_pointer(self):
+        with Kde(size=(1920, 1080), installed=True) as kde:
+            win = kde.native_window()
+            app, page = prepared(self, kde)
+            box = pointer_box(kde)
+            self.assertIsNotNone(box, 'the pointer draws nothing, so the test could not tell the portal from KWin')
+            reference = kde.reference()
+            self.assertEqual(mismatches(reference, win.expected(1920, 1080))[1], 0)
+            timings = []
+            for _ in range(3):
+                page.settle('App.PrepareCapture()')
+                shot, seconds = capture(page)
+                timings.append(seconds)
+                found, count = mismatches(shot, reference)
+                self.assertEqual(count, 0, f'the capture is not KWin\'s picture (the pointer is at {box}): {found}')
+            sys.stderr.write(f'kde: captures from KWin itself in {", ".join(f"{t:.3f}" for t in timings)} s\n')
+            self.assertEqual(kde.portal_files(), [], 'a file is left in ~/Pictures')
 
 
 if __name__ == '__main__':

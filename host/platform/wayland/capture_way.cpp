@@ -1,9 +1,13 @@
 #include "platform/wayland/capture_way.h"
 
+#include "platform/wayland/kwin_screenshot.h"
 #include "platform/wayland/wayland_connection.h"
 #include "platform/wayland/wayland_desktop.h"
 #include "platform/xdg/portal_screen_source.h"
 #include "platform/xdg/screenshot_portal.h"
+
+#include <atomic>
+#include <memory>
 
 namespace quorvane::platform::wayland {
 namespace {
@@ -43,9 +47,26 @@ std::vector<PortalDisplay> portalDisplays() {
     return out;
 }
 
+/// KWin's own screenshots while KWin allows them (an installed copy: its desktop entry asks),
+/// else the screenshot portal, for the rest of the run.
+PortalSourceParts kwinThenPortal() {
+    PortalSourceParts parts{portalDisplays};
+    auto refused = std::make_shared<std::atomic<bool>>(false);
+    parts.screenshot = [refused](const QString& parentWindow, const PortalWait& wait) {
+        if (!*refused) {
+            PortalAnswer answer = kwinWorkspaceShot(wait.answerMs);
+            if (answer.kind != PortalAnswer::Kind::Refused) return answer;
+            *refused = true;
+        }
+        return portalScreenshot(parentWindow, wait);
+    };
+    return parts;
+}
+
 std::unique_ptr<ScreenSource> makeScreenSource(CaptureUse) {
     WaylandConnection probe;
     if (probe.screencopy()) return makeScreencopySource();
+    if (kwinScreenshotOffered()) return makePortalScreenSource(kwinThenPortal());
     if (screenshotPortalAvailable()) return makePortalScreenSource({portalDisplays});
     return makeUnreadableScreen(
         "this desktop lets no program read the screen: its compositor offers no screen copy "

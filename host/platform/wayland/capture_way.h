@@ -1,7 +1,8 @@
 #pragma once
 // How a Wayland session's screen is read, chosen once at start by what the desktop offers:
-// the compositor's screen copy where there is one (wlroots), the fast way; else the desktop's
-// screenshot portal (GNOME, KDE Plasma). Where there is no way at all the displays are still
+// the compositor's screen copy where there is one (wlroots), the fast way; on KDE Plasma KWin's
+// own screenshot interface while KWin serves it to this program (an installed copy); else the
+// desktop's screenshot portal (GNOME, KDE Plasma). Where there is no way at all the displays are still
 // listed and every capture fails saying why, so no picture is ever black as success.
 #include <memory>
 #include <string>

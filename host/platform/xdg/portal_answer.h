@@ -1,10 +1,11 @@
 #pragma once
-// What a screenshot portal call waits for and what comes of it, apart from D-Bus: how long a
+// What a desktop's screenshot call waits for and what comes of it, apart from D-Bus: how long a
 // call may wait (longer where the desktop asks the user first), and the user's text for each
-// way it can end without a picture.
+// way it can end without a picture. The screenshot portal's calls end so, and KWin's own.
 #include "platform/screen_permission.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -30,13 +31,14 @@ PortalWait portalWaitFor(StoredAnswer stored);
 /// How a screenshot call ended.
 struct PortalAnswer {
     enum class Kind {
-        Picture,     // `png` holds it
+        Picture,     // `image`, or else `png`, holds it
         Cancelled,   // the user closed the desktop's question or dialog
         Refused,     // the desktop refused (a kept refusal, or its own policy)
         Unanswered,  // no answer within the wait
         Failed,      // the call itself failed: `detail` says how
     };
     Kind kind = Kind::Failed;
+    QImage image;
     QByteArray png;
     QString detail;
     bool asked = false;  // the user was being asked when the call ended

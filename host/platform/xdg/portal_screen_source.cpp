@@ -88,7 +88,7 @@ private:
             shot.error = portalFailureText(answer, stored);
             return shot;
         }
-        shot.image = QImage::fromData(answer.png);
+        shot.image = answer.image.isNull() ? QImage::fromData(answer.png) : answer.image;
         if (shot.image.isNull()) shot.error = "the desktop's picture does not decode";
         shot.answered = Clock::now();
         return shot;
