@@ -1,8 +1,9 @@
 """CaptureMonitor(0) through the desktop's screenshot portal on headless GNOME and KDE Plasma (the
 test rigs), from the page with the window hidden as before every capture, beside the desktop's
 own screenshot call in the same run (GNOME Shell's Screenshot, KWin's ScreenShot2). Captures are
-spaced out, so that each is a portal call of its own rather than a share of the one before.
-Prints medians and the ratio; never fails on a clock.
+spaced out, so that each is a portal call of its own rather than a share of the one before. On
+KDE also as an installed copy, which KWin serves its screenshots directly. Prints medians and
+the ratio; never fails on a clock.
 
     python3 bench/capture/portal_capture_bench.py BUILD_DIR [RUNS]
 """
@@ -52,9 +53,12 @@ def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else 'build')
     os.environ.setdefault('QUORVANE_BUILD_DIR', build)
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 9
-    for name, make in (('GNOME Shell', lambda: __import__('gnome_rig').Gnome(size=(1920, 1080))),
-                       ('KWin', lambda: __import__('kde_rig').Kde(size=(1920, 1080)))):
-        print(f'== portal capture, {name}, 1920x1080')
+    # An installed copy on KDE takes its shots from KWin itself instead of the portal.
+    for way, name, make in (
+            ('portal', 'GNOME Shell', lambda: __import__('gnome_rig').Gnome(size=(1920, 1080))),
+            ('portal', 'KWin', lambda: __import__('kde_rig').Kde(size=(1920, 1080))),
+            ('KWin itself (installed copy)', 'KWin', lambda: __import__('kde_rig').Kde(size=(1920, 1080), installed=True))):
+        print(f'== {way} capture, {name}, 1920x1080')
         try:
             measure(name, make(), runs)
         except unittest.SkipTest as e:
