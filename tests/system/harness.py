@@ -452,6 +452,8 @@ class Desktop(Session):
         self._make_fakebin()
         if self.user:
             self.env = self._user_env()
+            # The user runs the program's copy and the helpers from this folder's sub-folders.
+            os.chmod(self.tmp, 0o711)
         else:
             home = os.path.join(self.tmp, 'home')
             runtime = os.path.join(self.tmp, 'runtime')

@@ -17,7 +17,9 @@ class TrayHost:
     def __init__(self, desk):
         self.desk = desk
         self.log = os.path.join(desk.tmp, f'watcher-{len(desk.procs)}.log')
-        self.proc = desk._spawn([SYSTEM_PYTHON, os.path.join(HERE, 'tray_watcher.py')], log=self.log)
+        # As the desktop's user, where it has one: the bus takes only that user's connections.
+        script = desk.for_user(os.path.join(HERE, 'tray_watcher.py'))
+        self.proc = desk._spawn(desk.as_user([SYSTEM_PYTHON, script]), log=self.log)
         wait_for(lambda: 'ready' in self.lines() or self.proc.poll() is not None, 10, what='the tray host double')
         if self.proc.poll() is not None:
             raise RuntimeError('the tray host double failed: ' + '\n'.join(self.lines()))
