@@ -10,6 +10,7 @@ compositor without wlroots' screen copy.
         kde.windows()                   # KWin's windows: caption, resourceClass, pid, geometry, …
         kde.portal_screenshot()         # (code, uri): one call of the screenshot portal
         kde.shortcuts('Quorvane')       # {'capture': ['Ctrl+Shift+S']}: kglobalaccel's keys
+        kde.shortcuts_in_force('Quorvane')  # whether a live program holds them
         kde.invoke_shortcut('Quorvane', 'capture')  # as a press of those keys
         kde.opened_urls()               # what the desktop's programs asked xdg-open to show
         app = kde.start_program()       # build/quorvane, its page over DevTools
@@ -417,6 +418,11 @@ done();
         """kglobalaccel's shortcuts of `component`, each with the keys it has now as KDE writes
         them ({'capture': ['Ctrl+Alt+P']}, [] for none); None when there is no such component."""
         return self._shortcuts_client('list', component)
+
+    def shortcuts_in_force(self, component):
+        """Whether a live program holds any shortcut of `component` (kglobalaccel keeps those of
+        programs that have gone, out of force); None when there is no such component."""
+        return self._shortcuts_client('active', component)
 
     def invoke_shortcut(self, component, name):
         """kglobalaccel triggers the shortcut as a press of its keys would."""

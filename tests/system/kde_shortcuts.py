@@ -5,6 +5,8 @@ its bus (kde_rig.Kde calls it), it makes one call and prints one line of JSON.
     kde_shortcuts.py list COMPONENT        {"capture": ["Ctrl+Shift+S"]}, or null: the
                                            component's shortcuts and the keys kglobalaccel
                                            gives each, as KDE writes them
+    kde_shortcuts.py active COMPONENT      true or false: whether a live program holds any of
+                                           the component's shortcuts (null: no component)
     kde_shortcuts.py invoke COMPONENT ID   {}: kglobalaccel triggers the shortcut as a press
                                            of its keys would
     kde_shortcuts.py leave TOKEN TRIGGER   {"code": 0, "results": {...}}: a GlobalShortcuts
@@ -109,6 +111,9 @@ def main():
     bus = dbus.SessionBus()
     if what == 'list':
         print(json.dumps(listed(bus, sys.argv[2]), ensure_ascii=False))
+    elif what == 'active':
+        component = component_named(bus, sys.argv[2])
+        print(json.dumps(None if component is None else bool(component.isActive())))
     elif what == 'invoke':
         component = component_named(bus, sys.argv[2])
         if component is None:

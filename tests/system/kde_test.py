@@ -161,10 +161,12 @@ class CaptureShortcut(unittest.TestCase):
             left = kde.leave_portal_shortcut(COMPONENT, 'CTRL+ALT+x')
             self.assertEqual(left['code'], 0, left)
             self.assertEqual(kde.shortcuts(COMPONENT), {'capture': ['Ctrl+Alt+X']})
+            self.assertFalse(kde.shortcuts_in_force(COMPONENT), 'the session outlived its program')
 
             app, page = self.started(kde)
             self.assertEqual(page.settle('App.CaptureHotkeyWay()'), ('ok', {'kind': 'grab'}))
             self.assertEqual(kde.shortcuts(COMPONENT), {'capture': ['Ctrl+Shift+S']})
+            self.assertTrue(kde.shortcuts_in_force(COMPONENT))
 
             count_capture_events(page)
             kde.invoke_shortcut(COMPONENT, 'capture')
@@ -179,6 +181,8 @@ class CaptureShortcut(unittest.TestCase):
             app, page = self.started(kde)
             self.assertEqual(page.settle('App.SetCaptureHotkey("ctrl+alt+p")'), ('ok', 'CTRL+ALT+P'))
             self.assertEqual(kde.shortcuts(COMPONENT), {'capture': ['Ctrl+Alt+P']})
+            # The earlier session's end must not have put the new one out of force.
+            self.assertTrue(kde.shortcuts_in_force(COMPONENT))
             count_capture_events(page)
             kde.invoke_shortcut(COMPONENT, 'capture')
             wait_for(lambda: captures(page) == 1, 10, what='"tray-capture" after the change')
@@ -196,6 +200,7 @@ class CaptureShortcut(unittest.TestCase):
             self.assertEqual(kde.shortcuts(COMPONENT), {'capture': ['Ctrl+Alt+X']})
             self.assertEqual(page.settle('App.SetCaptureHotkey("Ctrl+Shift+F5")'), ('ok', 'CTRL+SHIFT+F5'))
             self.assertEqual(kde.shortcuts(COMPONENT), {'capture': ['Ctrl+Shift+F5']})
+            self.assertTrue(kde.shortcuts_in_force(COMPONENT))
             page.evaluate(QUIT_SOON)
             self.assertEqual(app.wait_exit(), 0)
             self.assertIn(kde.shortcuts(COMPONENT), (None, {}), 'the shortcut outlives the program')

@@ -66,9 +66,11 @@ QString captureCommand(const QString& executable, const QString& onPath) {
     return shellWord(executable) + option;
 }
 
+std::unique_ptr<GlobalHotkeys> makeDesktopBoundHotkeys() { return std::make_unique<DesktopBoundHotkeys>(); }
+
 std::unique_ptr<GlobalHotkeys> makeGlobalHotkeys() {
     if (globalShortcutsPortalAvailable()) return makePortalGlobalHotkeys();
-    return std::make_unique<DesktopBoundHotkeys>();
+    return makeDesktopBoundHotkeys();
 }
 
 }  // namespace quorvane::platform::wayland

@@ -15,6 +15,12 @@
 //   withdrawing leaves one behind).
 // - A combination another shortcut holds is still answered as success, with that trigger in
 //   the answer's description; only the store shows the shortcut without a key.
+// - KDE's backend lets go of a session's shortcut a moment after the session has ended (the
+//   portal has answered the Close, or seen the owner's connection go, by then). Letting go
+//   after the next session has taken the same shortcut puts that one out of force: stored
+//   with its keys, the component inactive as for a program that has gone (seen in the KDE
+//   test about one run in three, with a session left by another program just before). So
+//   both ending and beginning wait until the component is out of force.
 #include "platform/xdg/global_shortcuts_portal.h"
 
 #include <QDBusArgument>
@@ -27,6 +33,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -179,7 +186,9 @@ private:
         if (!own.connected()) return Error(QStringLiteral("no session bus"));
         QDBusConnection& bus = own.bus();
         registerTypes();
-        // A trigger stored by an earlier registration would win over the one asked for.
+        // A session of a copy that has just ended may still be closing; its end would put ours
+        // out of force. And the trigger stored for it would win over the one asked for.
+        awaitOutOfForce(bus);
         kde::forgetShortcut(bus, kSessionToken, kShortcutId, timeoutMs_);
 
         // Listening before the session exists: no press can come before we hear it.
@@ -221,9 +230,20 @@ private:
 
     /// Closes the session and deletes what KDE stored of it.
     void release(PortalBus& own, const QString& session) {
+        QDBusConnection& bus = own.bus();
         QDBusMessage close = QDBusMessage::createMethodCall(kPortalService, session, kSession, QStringLiteral("Close"));
-        own.bus().call(close, QDBus::Block, timeoutMs_);
-        kde::forgetShortcut(own.bus(), kSessionToken, kShortcutId, timeoutMs_);
+        bus.call(close, QDBus::Block, timeoutMs_);
+        awaitOutOfForce(bus);
+        kde::forgetShortcut(bus, kSessionToken, kShortcutId, timeoutMs_);
+    }
+
+    /// Waits, at most timeoutMs_, until no session holds KDE's component in force (see the
+    /// top of this file).
+    void awaitOutOfForce(QDBusConnection& bus) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs_);
+        while (kde::componentActive(bus, kSessionToken, timeoutMs_).value_or(false) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
     const QString trigger_;

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace quorvane::platform::kde {
 
 /// What the store gives one shortcut.
@@ -21,6 +23,10 @@ ShortcutKeys keysFromList(const QList<int>& keys);
 /// The keys the store gives shortcut `id` of `component`. Never starts the store: without it
 /// on the bus, Unknown.
 ShortcutKeys shortcutKeys(QDBusConnection& bus, const QString& component, const QString& id, int timeoutMs);
+
+/// Whether any shortcut of `component` is in force (held by a live program); empty when the
+/// store does not answer or has no such component. Never starts the store.
+std::optional<bool> componentActive(QDBusConnection& bus, const QString& component, int timeoutMs);
 
 /// Deletes shortcut `id` of `component` from the store, trigger included, so a later portal
 /// session registers it afresh; false when the store had none (or is not on the bus, which
