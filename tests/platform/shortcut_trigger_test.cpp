@@ -30,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
         TriggerCase{"every modifier, in the format's order", kHotkeyWin | kHotkeyShift | kHotkeyAlt | kHotkeyCtrl, 'P',
                     "CTRL+ALT+SHIFT+LOGO+p"},
         TriggerCase{"the Windows key alone", kHotkeyWin, 'A', "LOGO+a"},
-        TriggerCase{"the first and last letters", kHotkeyAlt, 'Z', "ALT+z"},
+        TriggerCase{"the last letter", kHotkeyAlt, 'Z', "ALT+z"},
         TriggerCase{"a digit", kHotkeyCtrl | kHotkeyAlt, '0', "CTRL+ALT+0"},
         TriggerCase{"the last digit", kHotkeyCtrl, '9', "CTRL+9"},
         TriggerCase{"F1", kHotkeyShift, 0x70, "SHIFT+F1"},
