@@ -195,7 +195,8 @@ class CaptureShortcut(unittest.TestCase):
             self.assertIn(kde.shortcuts(COMPONENT), (None, {}), 'a shortcut of ours is left after the refusal')
 
             # With none of its own in force, a trigger stored under the program's name (as a
-            # copy that ended without withdrawing leaves it) must not win over the one asked.
+            # copy that ended without withdrawing leaves it) must not win over the one asked,
+            # nor the end of that copy's session, still under way, put the new one out of force.
             self.assertEqual(kde.leave_portal_shortcut(COMPONENT, 'CTRL+ALT+x')['code'], 0)
             self.assertEqual(kde.shortcuts(COMPONENT), {'capture': ['Ctrl+Alt+X']})
             self.assertEqual(page.settle('App.SetCaptureHotkey("Ctrl+Shift+F5")'), ('ok', 'CTRL+SHIFT+F5'))
