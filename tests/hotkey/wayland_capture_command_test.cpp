@@ -72,7 +72,7 @@ private:
 
 std::string commandOnPath(const QString& path) {
     PathScope scope(QFile::encodeName(path));
-    std::unique_ptr<GlobalHotkeys> hotkeys = makeGlobalHotkeys();
+    std::unique_ptr<GlobalHotkeys> hotkeys = makeDesktopBoundHotkeys();
     const CaptureKeyWay way = hotkeys->captureKeyWay();
     EXPECT_EQ(way.kind, CaptureKeyWay::Kind::Desktop);
     return way.command;
@@ -103,7 +103,7 @@ TEST(WaylandHotkeys, LooksTheProgramUpOnPath) {
 }
 
 TEST(WaylandHotkeys, RefusesEveryGrab) {
-    std::unique_ptr<GlobalHotkeys> hotkeys = makeGlobalHotkeys();
+    std::unique_ptr<GlobalHotkeys> hotkeys = makeDesktopBoundHotkeys();
     HotkeyRegistrationResult r = hotkeys->registerHotkey(kHotkeyCtrl | kHotkeyShift, 'S', [] {});
     EXPECT_EQ(r.registration, nullptr);
     EXPECT_FALSE(r.error.empty());

@@ -9,6 +9,10 @@ compositor without wlroots' screen copy.
         win = kde.native_window()       # the known picture, full screen
         kde.windows()                   # KWin's windows: caption, resourceClass, pid, geometry, …
         kde.portal_screenshot()         # (code, uri): one call of the screenshot portal
+        kde.shortcuts('Quorvane')       # {'capture': ['Ctrl+Shift+S']}: kglobalaccel's keys
+        kde.shortcuts_in_force('Quorvane')  # whether a live program holds them
+        kde.invoke_shortcut('Quorvane', 'capture')  # as a press of those keys
+        kde.opened_urls()               # what the desktop's programs asked xdg-open to show
         app = kde.start_program()       # build/quorvane, its page over DevTools
 
 Debian's kwin_wayland carries a file capability (cap_sys_resource) that a sandboxed machine
@@ -20,6 +24,9 @@ the with block keeps the logs in build/test-results/desktops/.
 
 KDE's portal backend answers a non-interactive Screenshot without a dialog, with the file
 ~/Pictures/Screenshot_YYYYMMDD_HHMMSS.png (named to the second) and the pointer drawn in.
+Its GlobalShortcuts portal keeps the shortcuts in kglobalaccel, which KWin serves itself
+(org.kde.kglobalaccel is KWin's name on the bus: nothing else to start). The session's
+xdg-open only notes what it is asked to open (the portal opens System Settings so).
 
 KWin checks who calls its screenshot interface as in a real session: it serves only programs
 whose desktop entry asks for it (X-KDE-DBUS-Restricted-Interfaces, Exec naming the program's
@@ -243,6 +250,7 @@ class Kde(WaylandLogin):
             self.user = self._made_user.enter_context(throwaway_user())
         runtime = self._login('KDE', cursor=True, KDE_FULL_SESSION='true', KDE_SESSION_VERSION='5')
         home = self.home
+        self.fake_command('xdg-open', f'printf "%s\\n" "$*" >> "{self._opened_log()}"\n')
         # KDE's backend saves its screenshots in the user's pictures folder and fails without one.
         self.run('mkdir', '-p', os.path.join(home, 'Pictures'))
         self._start_bus()
@@ -438,6 +446,43 @@ done();
         if 'error' in answer:
             raise PortalError(answer['error'])
         return answer['code'], answer['uri']
+
+    # -- global shortcuts (kglobalaccel, and the GlobalShortcuts portal as another program) --
+    def _shortcuts_client(self, *args):
+        r = self.run(SYSTEM_PYTHON, self.for_user(os.path.join(HERE, 'kde_shortcuts.py')), *args, check=False)
+        if r.returncode:
+            raise RuntimeError(f'kde_shortcuts.py {args[0]} failed ({r.returncode}): {r.stdout}{r.stderr}')
+        return json.loads(r.stdout.strip().splitlines()[-1])
+
+    def shortcuts(self, component):
+        """kglobalaccel's shortcuts of `component`, each with the keys it has now as KDE writes
+        them ({'capture': ['Ctrl+Alt+P']}, [] for none); None when there is no such component."""
+        return self._shortcuts_client('list', component)
+
+    def shortcuts_in_force(self, component):
+        """Whether a live program holds any shortcut of `component` (kglobalaccel keeps those of
+        programs that have gone, out of force); None when there is no such component."""
+        return self._shortcuts_client('active', component)
+
+    def invoke_shortcut(self, component, name):
+        """kglobalaccel triggers the shortcut as a press of its keys would."""
+        self._shortcuts_client('invoke', component, name)
+
+    def leave_portal_shortcut(self, token, trigger):
+        """A GlobalShortcuts portal session named `token` binding "capture" to `trigger`, by a
+        program that then ends without closing it; the portal's answer."""
+        return self._shortcuts_client('leave', token, trigger)
+
+    def _opened_log(self):
+        return os.path.join(self.runtime, 'xdg-open.log')
+
+    def opened_urls(self):
+        """What the session's programs asked xdg-open to show, in order."""
+        try:
+            with open(self._opened_log(), encoding='utf-8') as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
 
     def portal_files(self):
         """The portal's screenshots left in the user's pictures folder."""

@@ -4,7 +4,9 @@ screen copy: it lists KWin's one screen and captures it through the desktop's sc
 which KDE's portal draws in; it leaves none of the portal's files in ~/Pictures, also when two
 portal calls fall within one second and so get the same file name. An installed copy, whose
 desktop entry asks KWin for screenshots, gets them from KWin itself: exact, without the
-pointer."""
+pointer. Its capture key is a shortcut of KDE's through the GlobalShortcuts portal: bound in
+kglobalaccel with the program's combination, changed with it, pressed as the hotkey is, and gone
+when the program ends."""
 import base64
 import os
 import sys
@@ -12,7 +14,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import wait_for  # noqa: E402
+from harness import QUIT_SOON, wait_for  # noqa: E402
+from hotkey_tray_desktop import captures, count_capture_events, mode_chooser_open  # noqa: E402
 from kde_rig import Kde, need_kde  # noqa: E402
 from wayland_rig import Image, decode_png, mismatches  # noqa: E402
 
@@ -157,6 +160,85 @@ class KWinItself(unittest.TestCase):
                 self.assertEqual(count, 0, f'the capture is not KWin\'s picture (the pointer is at {box}): {found}')
             sys.stderr.write(f'kde: captures from KWin itself in {", ".join(f"{t:.3f}" for t in timings)} s\n')
             self.assertEqual(kde.portal_files(), [], 'a file is left in ~/Pictures')
+
+
+# The component KDE keeps the program's shortcut in, named after its portal session.
+COMPONENT = 'Quorvane'
+
+
+class CaptureShortcut(unittest.TestCase):
+    """The capture key through KDE's GlobalShortcuts portal: the combination in kglobalaccel as
+    the program asks, also over a trigger an earlier copy left stored; a press starting the
+    capture flow; SetCaptureHotkey changing it; a combination KWin holds refused; nothing left
+    in kglobalaccel once the program has ended; and System Settings never opened on the way."""
+
+    def setUp(self):
+        need_kde()
+
+    def started(self, kde):
+        """The program with its page up and the page's own registration at start done."""
+        app = kde.start_program()
+        page = app.page
+        wait_for(lambda: page.evaluate("document.body.dataset.ready === 'true'"), 30, what='the page start-up')
+        wait_for(lambda: kde.shortcuts(COMPONENT) == {'capture': ['Ctrl+Shift+S']}, 20, 0.2,
+                 'the default combination in kglobalaccel')
+        # The page registers its saved combination at start without waiting for the answer;
+        # give that call time to finish so it cannot replace what a test registers.
+        time.sleep(1)
+        return app, page
+
+    def test_the_default_is_bound_over_a_stored_trigger_and_a_press_starts_the_capture_flow(self):
+        with Kde(size=(1920, 1080)) as kde:
+            # KDE keeps a session's trigger after it and hands it to the next session of the
+            # same name instead of the one asked for.
+            left = kde.leave_portal_shortcut(COMPONENT, 'CTRL+ALT+x')
+            self.assertEqual(left['code'], 0, left)
+            self.assertEqual(kde.shortcuts(COMPONENT), {'capture': ['Ctrl+Alt+X']})
+            self.assertFalse(kde.shortcuts_in_force(COMPONENT), 'the session outlived its program')
+
+            app, page = self.started(kde)
+            self.assertEqual(page.settle('App.CaptureHotkeyWay()'), ('ok', {'kind': 'grab'}))
+            self.assertEqual(kde.shortcuts(COMPONENT), {'capture': ['Ctrl+Shift+S']})
+            self.assertTrue(kde.shortcuts_in_force(COMPONENT))
+
+            count_capture_events(page)
+            kde.invoke_shortcut(COMPONENT, 'capture')
+            wait_for(lambda: captures(page) == 1, 10, what='"tray-capture" in the page')
+            wait_for(lambda: mode_chooser_open(page), 20, what='the mode chooser')
+            time.sleep(0.5)
+            self.assertEqual(captures(page), 1, 'one event per press')
+            self.assertEqual(kde.opened_urls(), [], 'the portal was asked to bind in a way that opens System Settings')
+
+    def test_a_new_combination_replaces_the_old_a_taken_one_is_refused_and_quitting_leaves_none(self):
+        with Kde(size=(1920, 1080)) as kde:
+            app, page = self.started(kde)
+            self.assertEqual(page.settle('App.SetCaptureHotkey("ctrl+alt+p")'), ('ok', 'CTRL+ALT+P'))
+            self.assertEqual(kde.shortcuts(COMPONENT), {'capture': ['Ctrl+Alt+P']})
+            # The earlier session's end must not have put the new one out of force.
+            self.assertTrue(kde.shortcuts_in_force(COMPONENT))
+            count_capture_events(page)
+            kde.invoke_shortcut(COMPONENT, 'capture')
+            wait_for(lambda: captures(page) == 1, 10, what='"tray-capture" after the change')
+            page.evaluate("document.getElementById('captureModeModal').classList.add('hidden')")
+
+            # KWin's own "Window Operations Menu": kglobalaccel keeps the key for KWin.
+            status, text = page.settle('App.SetCaptureHotkey("Alt+F3")')
+            self.assertEqual(status, 'rejected', text)
+            self.assertEqual(text, 'register hotkey failed: the desktop gives this combination to another shortcut')
+            self.assertIn(kde.shortcuts(COMPONENT), (None, {}), 'a shortcut of ours is left after the refusal')
+
+            # With none of its own in force, a trigger stored under the program's name (as a
+            # copy that ended without withdrawing leaves it) must not win over the one asked,
+            # nor the end of that copy's session, still under way, put the new one out of force.
+            self.assertEqual(kde.leave_portal_shortcut(COMPONENT, 'CTRL+ALT+x')['code'], 0)
+            self.assertEqual(kde.shortcuts(COMPONENT), {'capture': ['Ctrl+Alt+X']})
+            self.assertEqual(page.settle('App.SetCaptureHotkey("Ctrl+Shift+F5")'), ('ok', 'CTRL+SHIFT+F5'))
+            self.assertEqual(kde.shortcuts(COMPONENT), {'capture': ['Ctrl+Shift+F5']})
+            self.assertTrue(kde.shortcuts_in_force(COMPONENT))
+            page.evaluate(QUIT_SOON)
+            self.assertEqual(app.wait_exit(), 0)
+            self.assertIn(kde.shortcuts(COMPONENT), (None, {}), 'the shortcut outlives the program')
+            self.assertEqual(kde.opened_urls(), [])
 
 
 if __name__ == '__main__':

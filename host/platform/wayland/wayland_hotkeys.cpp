@@ -1,9 +1,11 @@
 // The capture key in a Wayland session: no client may listen to keys typed into other
-// programs' windows, so the combination is the desktop's to bind, to the command that asks the
-// running copy for a shot.
+// programs' windows. Where the desktop serves the GlobalShortcuts portal (KDE Plasma) the
+// program asks it for the combination; elsewhere the combination is the desktop's to bind, to
+// the command that asks the running copy for a shot.
 #include "platform/wayland/wayland_hotkeys.h"
 
 #include "platform/wayland/wayland_desktop.h"
+#include "platform/xdg/global_shortcuts_portal.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -64,6 +66,11 @@ QString captureCommand(const QString& executable, const QString& onPath) {
     return shellWord(executable) + option;
 }
 
-std::unique_ptr<GlobalHotkeys> makeGlobalHotkeys() { return std::make_unique<DesktopBoundHotkeys>(); }
+std::unique_ptr<GlobalHotkeys> makeDesktopBoundHotkeys() { return std::make_unique<DesktopBoundHotkeys>(); }
+
+std::unique_ptr<GlobalHotkeys> makeGlobalHotkeys() {
+    if (globalShortcutsPortalAvailable()) return makePortalGlobalHotkeys();
+    return makeDesktopBoundHotkeys();
+}
 
 }  // namespace quorvane::platform::wayland

@@ -1,9 +1,17 @@
 #pragma once
-// The command a desktop shortcut runs in a Wayland session, where the program cannot grab the
-// capture key itself (see wayland_hotkeys.cpp).
+// The capture key in a Wayland session (see wayland_hotkeys.cpp): the facility where the
+// desktop binds the key, and the command its shortcut runs.
+#include "platform/global_hotkey.h"
+
 #include <QString>
 
+#include <memory>
+
 namespace quorvane::platform::wayland {
+
+/// The facility where the user binds the command in the desktop's keyboard settings: its way
+/// is Desktop with captureCommand's command; it refuses every grab.
+std::unique_ptr<GlobalHotkeys> makeDesktopBoundHotkeys();
 
 /// The command that asks the running copy for a shot. "quorvane --capture" when the
 /// `quorvane` a PATH lookup finds is this very program, so the binding survives an update
