@@ -283,6 +283,24 @@ TEST(PortalScreenSource, WaitsForTheUserOnlyWhereTheDesktopKeepsNoAnswer) {
     }
 }
 
+TEST(PortalScreenSource, ACaptureRightAfterARefusalAsksAgain) {
+    // The user takes a refusal back and captures at once: the next call must reach the
+    // desktop, not repeat the refusal.
+    std::atomic<int> calls{0};
+    PortalSourceParts parts;
+    parts.displays = [] { return std::vector<PortalDisplay>{{{0, 0, 20, 20}, {0, 0, 20, 20}}}; };
+    parts.storedAnswer = [] { return StoredAnswer::None; };
+    const QByteArray png = pngOf(filled(20, 20, [](int, int) { return qRgb(9, 9, 9); }));
+    parts.screenshot = [&](const QString&, const PortalWait&) {
+        return calls++ == 0 ? ending(PortalAnswer::Kind::Refused) : picture(png);
+    };
+    std::unique_ptr<ScreenSource> source = makePortalScreenSource(parts);
+    EXPECT_FALSE(source->captureRect({0, 0, 20, 20}).ok());
+    const CaptureResult again = source->captureRect({0, 0, 20, 20});
+    EXPECT_TRUE(again.ok()) << again.error;
+    EXPECT_EQ(calls, 2);
+}
+
 TEST(PortalScreenSource, ThePermissionIsTheDesktopsKeptAnswer) {
     FakePortal portal;
     portal.before = StoredAnswer::No;

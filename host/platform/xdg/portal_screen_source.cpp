@@ -60,7 +60,9 @@ private:
             done_.wait(lock, [&] { return !inFlight_ || calls_ != waitingFor; });
             return last_;
         }
-        if (calls_ > 0 && Clock::now() - last_.answered < kSameRun) return last_;
+        // Only a picture is shared with captures that come after it: a refusal or a question
+        // left unanswered may be different by the next request (the user took a refusal back).
+        if (calls_ > 0 && last_.error.empty() && Clock::now() - last_.answered < kSameRun) return last_;
         inFlight_ = true;
         lock.unlock();
         Shot shot = take();
