@@ -50,6 +50,19 @@ QML_MODULES = ('/usr/lib/x86_64-linux-gnu/qt5/qml/org/kde/kirigami.2',
                '/usr/lib/x86_64-linux-gnu/qt5/qml/QtQuick/Layouts')
 # Marks the lines a rig script prints into KWin's log.
 SCRIPT_MARK = 'quorvane-kwin-script'
+# The tray: KDE's watcher's bus name, and the tray host's side of the protocol (status_notifier.py).
+WATCHER_NAME = 'org.kde.StatusNotifierWatcher'
+STATUS_NOTIFIER = os.path.join(HERE, 'status_notifier.py')
+# KWin's fake input, the rig's pointer and keys (KWin has no wlroots virtual pointer): KWin offers
+# it only to a program whose desktop entry asks for it, found through KDE's service database.
+FAKE_INPUT_XML = '/usr/share/plasma-wayland-protocols/fake-input.xml'
+POINTER_ENTRY = """[Desktop Entry]
+Type=Application
+Name=Quorvane test pointer
+Exec={exec}
+NoDisplay=true
+X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+"""
 
 
 # -- the client side: run by the system python as the session's user --------------------------
@@ -122,8 +135,9 @@ if __name__ == '__main__':
 # -- the rig --------------------------------------------------------------------------------
 
 from harness import Program, descendants, throwaway_user, wait_for  # noqa: E402
-from wayland_rig import (CELL, SYSTEM_PYTHON, PORTAL_CLIENT, WaylandLogin, PORTAL_FILES, PORTAL_FRONTEND, PORTAL_NAME,  # noqa: E402
-                         PORTAL_PATH, PortalError, checker_cell, helper, pattern, pattern_colour, read_ppm)
+from wayland_rig import (CELL, SYSTEM_PYTHON, PORTAL_CLIENT, HelperPointer, WaylandLogin, WlClipboard,  # noqa: E402
+                         PORTAL_FILES, PORTAL_FRONTEND, PORTAL_NAME, PORTAL_PATH, PortalError, checker_cell, helper, pattern,
+                         pattern_colour, read_ppm)
 
 
 def need_kde():
@@ -133,9 +147,11 @@ def need_kde():
         if not os.path.exists(path):
             raise unittest.SkipTest(f'needs {path} (the KDE rig: KWin and its screenshot portal), which this '
                                     'machine lacks')
-    for tool in ('dbus-daemon', 'dbus-send', 'convert'):
+    for tool in ('dbus-daemon', 'dbus-send', 'convert', 'kbuildsycoca5'):
         if not shutil.which(tool):
             raise unittest.SkipTest(f'needs {tool} for the KDE rig, which this machine lacks')
+    if not os.path.exists(FAKE_INPUT_XML):
+        raise unittest.SkipTest(f'needs {FAKE_INPUT_XML} (plasma-wayland-protocols) for the pointer on KWin')
     if subprocess.run([SYSTEM_PYTHON, '-c', 'import dbus, gi.repository.GLib'], capture_output=True).returncode:
         raise unittest.SkipTest('needs python3-dbus and python3-gi to call KWin and the portal')
     if os.geteuid() == 0:
@@ -200,18 +216,21 @@ done();
                     (line.split()[:4] for line in f if line.startswith('paint '))]
 
 
-class Kde(WaylandLogin):
+class Kde(WaylandLogin, HelperPointer, WlClipboard):
     rig_name = 'kde'
 
     program_class = KdeProgram
 
-    def __init__(self, size=(1920, 1080), user=None):
+    def __init__(self, size=(1920, 1080), user=None, tray=False):
         """`size`: the virtual screen's in pixels (scale 1). `user`: a pwd entry to run as (root
         only); as root without one a throwaway user is made. The session always has the
         portal: the bus reads the machine's service files, and a session without a portal
-        started here would get one by activation, with whatever backends the machine has."""
+        started here would get one by activation, with whatever backends the machine has.
+        `tray`: a tray as Plasma has one, KDE's own StatusNotifierWatcher (kded5's module) with
+        a host registered with it (see _start_tray)."""
         super().__init__(user)
         self.size = tuple(size)
+        self.tray = tray
         self.kwin_proc = None
         self.startup_seconds = None
         self.portal_seconds = None
@@ -231,10 +250,28 @@ class Kde(WaylandLogin):
         # KDE's backend saves its screenshots in the user's pictures folder and fails without one.
         self.run('mkdir', '-p', os.path.join(home, 'Pictures'))
         self._start_bus()
+        self._allow_pointer()
         with self._logs_on_failure():
             self._start_kwin()
             self._start_portal()
+            self._start_pointer()
+            if self.tray:
+                self._start_tray()
         self.startup_seconds = time.monotonic() - begun
+
+    def _allow_pointer(self):
+        """The pointer helper's desktop entry, asking for KWin's fake input, in the user's
+        applications, and KDE's service database rebuilt with it before KWin reads it."""
+        folder = os.path.join(self.env.get('XDG_DATA_HOME') or os.path.join(self.home, '.local/share'),
+                              'applications')
+        self.run('mkdir', '-p', folder)
+        self.run('sh', '-c', 'cat > "$1"', 'sh', os.path.join(folder, 'quorvane-test-pointer.desktop'),
+                 input=POINTER_ENTRY.format(exec=self.pointer_program()))
+        self.run('kbuildsycoca5', '--noincremental', timeout=120)
+
+    def layout_box(self):
+        """(x, y, width, height) of the one screen: KWin's layout starts at (0, 0)."""
+        return (0, 0, *self.size)
 
     def _start_kwin(self):
         folder = os.path.join(self.tmp, 'kwin')
@@ -282,8 +319,40 @@ class Kde(WaylandLogin):
             raise RuntimeError(f'xdg-desktop-portal ended with {front.returncode}: {self._read("portal.log")}')
         wait_for(self.portal_version, 30, 0.1, "the Screenshot portal's version")
 
+    def _start_tray(self):
+        """kded5, which serves org.kde.StatusNotifierWatcher from its statusnotifierwatcher
+        module (with the other modules it loads in a Plasma session), then a tray host
+        registered with it (status_notifier.py host), as Plasma's panel registers its system
+        tray: without a host the watcher tells programs there is no tray."""
+        if not shutil.which('kded5'):
+            raise unittest.SkipTest('needs kded5 (KDE\'s StatusNotifierWatcher) for the tray')
+        kded = self._spawn(self.as_user(['kded5']), env=dict(self.env, QT_QPA_PLATFORM='wayland'),
+                           log=os.path.join(self.tmp, 'kded.log'))
+        wait_for(lambda: kded.poll() is not None or WATCHER_NAME in self.bus_names(), 30, 0.1,
+                 "kded5's StatusNotifierWatcher")
+        if kded.poll() is not None:
+            raise RuntimeError(f'kded5 ended with {kded.returncode}: {self._read("kded.log")}')
+        host = self._spawn(self.as_user([SYSTEM_PYTHON, self.for_user(STATUS_NOTIFIER), 'host']),
+                           log=os.path.join(self.tmp, 'tray-host.log'))
+        wait_for(lambda: host.poll() is not None or 'ready' in self._read('tray-host.log'), 20, 0.1, 'the tray host')
+        if host.poll() is not None:
+            raise RuntimeError(f'the tray host ended with {host.returncode}: {self._read("tray-host.log")}')
+
+    def tray_call(self, *args):
+        """status_notifier.py's answer to `args` ('items', 'menu ITEM', 'activate ITEM', 'click
+        ITEM LABEL'), as the tray host would act, run as the session's user."""
+        r = self.run(SYSTEM_PYTHON, self.for_user(STATUS_NOTIFIER), *args, check=False)
+        if r.returncode:
+            raise RuntimeError(f'status_notifier.py {" ".join(args)} failed ({r.returncode}): {r.stdout}{r.stderr}')
+        return json.loads(r.stdout) if r.stdout.strip() else None
+
+    def tray_items(self):
+        """The items registered with the watcher ('service/path', as KDE's watcher lists them)."""
+        return self.tray_call('items')
+
     # -- ending --
     def close(self):
+        self._end_pointer()
         left = [pid for p in self.procs if p.poll() is None for pid in descendants(p.pid)]
         super().close()
         for pid in left:
