@@ -347,8 +347,9 @@ class Kde(WaylandLogin, HelperPointer, WlClipboard):
         return json.loads(r.stdout) if r.stdout.strip() else None
 
     def tray_items(self):
-        """The items registered with the watcher ('service/path', as KDE's watcher lists them)."""
-        return self.tray_call('items')
+        """The items registered with the watcher ('service/path', as KDE's watcher lists them),
+        each with the id of the process serving it."""
+        return [(item, pid) for item, pid in self.tray_call('items')]
 
     # -- ending --
     def close(self):

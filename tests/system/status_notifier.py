@@ -6,7 +6,8 @@ file as the session's user, whose bus only it may reach:
 
     status_notifier.py host              a tray host: registers with the session's watcher,
                                          prints "ready" and stays until SIGTERM
-    status_notifier.py items             the watcher's registered items, as JSON
+    status_notifier.py items             the watcher's registered items and the process of each,
+                                         as JSON [[item, pid], ...]
     status_notifier.py menu ITEM         the item's menu entries, as JSON [[id, label], ...]
     status_notifier.py activate ITEM     the item's Activate (a click on it in the tray)
     status_notifier.py click ITEM LABEL  the menu entry's "clicked" event
@@ -66,6 +67,13 @@ def registered_items(bus):
     return [str(i) for i in watcher.Get(WATCHER, 'RegisteredStatusNotifierItems', dbus_interface=PROPS)]
 
 
+def owner_pid(bus, item):
+    """The process that serves the item (its bus name's owner)."""
+    service = item.partition('/')[0]
+    daemon = bus.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus')
+    return int(daemon.GetConnectionUnixProcessID(service, dbus_interface='org.freedesktop.DBus'))
+
+
 def _host():
     """Registers a host with the watcher under a name of its own, as a panel's tray does, and
     keeps it until SIGTERM."""
@@ -90,7 +98,7 @@ def main(args):
     bus = dbus.SessionBus()
     command, *rest = args
     if command == 'items':
-        print(json.dumps(registered_items(bus)))
+        print(json.dumps([[item, owner_pid(bus, item)] for item in registered_items(bus)]))
     elif command == 'menu':
         print(json.dumps(menu_items(bus, rest[0])))
     elif command == 'activate':
