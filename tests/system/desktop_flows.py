@@ -9,7 +9,7 @@ from urllib.parse import unquote, urlparse
 
 from capture_support import decode_png
 from harness import wait_for
-from wayland_rig import Image
+from wayland_rig import Image, mismatches
 
 TOAST = "document.getElementById('toast').textContent"
 # The clipboard's forms of a copied picture: the picture, the file list, the file manager's form.
@@ -172,3 +172,27 @@ def open_region_overlay(page, timeout=30):
     its region overlay."""
     choose_mode(page, 'modeRegionBtn', timeout)
     wait_for(lambda: page.evaluate(OVERLAY_SHOWN), timeout, 0.1, 'the overlay')
+
+
+def overlay_in_front(rig, page, win, size):
+    """Waits until the overlay, its page `size` (width, height) big, is what the desktop shows
+    instead of the full-screen known window `win` (rig.reference() is the desktop's picture)."""
+    if page.evaluate('[innerWidth, innerHeight]') != list(size):
+        raise AssertionError(f'the overlay\'s page is {page.evaluate("[innerWidth, innerHeight]")}, not {size}')
+    wait_for(lambda: mismatches(rig.reference(), win.expected(*size))[1] > 0, 10, 0.1,
+             'the overlay above the full-screen window')
+
+
+def drag_cut_out(rig, page, start, end, clipboard_types, paste):
+    """The user's drag from `start` to `end` with the rig's pointer in the overlay, at scale 1;
+    returns the cut-out as the clipboard holds it, once the page has it in the editor and has
+    copied it whole (automatic copying on), in the clipboard's three forms and no other.
+    `clipboard_types()` and `paste(mime)` read the clipboard as another program does."""
+    rig.drag(start, end, steps=6)
+    wait_toast(page, lambda t: t == DONE, 'the cut-out in the editor')
+    size = (end[0] - start[0], end[1] - start[1])
+    if copied(*size) not in seen_toasts(page):
+        raise AssertionError(f'no copy of the whole {size} cut-out: {seen_toasts(page)}')
+    if set(clipboard_types()) != FORMS:
+        raise AssertionError(f'the clipboard offers {clipboard_types()}, not the three forms {sorted(FORMS)}')
+    return picture_of_png(pasted_picture(paste), rig.tmp)

@@ -20,8 +20,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_flows import (COPIED, COPY_BUTTON, DONE, FORMS, MODE_CHOOSER_SHOWN, NOT_IN_USE, OVERLAY_SHOWN,  # noqa: E402
-                           REFUSED, TOAST, choose_mode, copied, element_on_screen, load_picture, pasted_picture,
-                           picture, picture_of_png, place_of, seen_toasts, set_auto_copy, wait_toast, watch_toasts)
+                           REFUSED, TOAST, choose_mode, copied, drag_cut_out, overlay_in_front, element_on_screen, load_picture,
+                           pasted_picture, picture, picture_of_png, place_of, seen_toasts, set_auto_copy,
+                           wait_toast, watch_toasts)
 from gnome_rig import Gnome, need_gnome  # noqa: E402
 from harness import wait_for  # noqa: E402
 from wayland_rig import mismatches  # noqa: E402
@@ -98,16 +99,10 @@ class RegionOverlay(GnomeCase):
             cover = wait_for(lambda: (lambda v: v if v and v['fullscreen'] and tuple(v['rect']) == monitor else None)(
                 our_view(gnome, app)), 20, 0.1, f'the window full screen over the monitor {monitor}')
             self.assertTrue(cover['focused'])
-            self.assertEqual(page.evaluate('[innerWidth, innerHeight]'), [1920, 1080])
-            wait_for(lambda: mismatches(gnome.reference(), win.expected(1920, 1080))[1] > 0, 10, 0.1,
-                     'the overlay above the full-screen window')
+            overlay_in_front(gnome, page, win, (1920, 1080))
 
-            start, end = (100, 60), (420, 300)
-            gnome.drag(start, end, steps=6)
-            wait_toast(page, lambda t: t == DONE, 'the cut-out in the editor')
-            self.assertIn(copied(320, 240), seen_toasts(page))
-            self.assertEqual(set(gnome.clipboard_types()), FORMS)
-            got = picture_of_png(pasted_picture(gnome.clipboard), gnome.tmp)
+            start = (100, 60)
+            got = drag_cut_out(gnome, page, start, (420, 300), gnome.clipboard_types, gnome.clipboard)
             self.assertEqual((got.width, got.height), (320, 240))
             self.assertEqual(place_of(got, reference, start), start, "the cut-out is not the shell's pixels there")
 

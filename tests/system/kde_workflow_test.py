@@ -17,8 +17,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_flows import (COPIED, COPY_BUTTON, DONE, FORMS, MODE_CHOOSER_SHOWN, OVERLAY_SHOWN, TOAST,  # noqa: E402
-                           choose_mode, copied, load_picture, masked, open_region_overlay, pasted_picture, picture,
-                           picture_of_png, place_of, seen_toasts, set_auto_copy, wait_toast, watch_toasts)
+                           choose_mode, copied, drag_cut_out, load_picture, masked, open_region_overlay,
+                           overlay_in_front, pasted_picture, picture, picture_of_png, place_of, seen_toasts,
+                           set_auto_copy, wait_toast, watch_toasts)
 from harness import wait_for  # noqa: E402
 from kde_rig import Kde, need_kde  # noqa: E402
 from kde_test import pointer_box  # noqa: E402
@@ -88,16 +89,10 @@ class RegionOverlay(KdeCase):
             cover = wait_for(lambda: (lambda v: v if v and v['fullScreen'] and rect(v) == (0, 0, 1920, 1080) else None)(
                 shown(kde, app)), 20, 0.1, 'the window full screen over the screen')
             self.assertTrue(cover['active'])
-            self.assertEqual(page.evaluate('[innerWidth, innerHeight]'), [1920, 1080])
-            wait_for(lambda: mismatches(kde.reference(), win.expected(1920, 1080))[1] > 0, 10, 0.1,
-                     'the overlay above the full-screen window')
+            overlay_in_front(kde, page, win, (1920, 1080))
 
-            start, end = (100, 60), (420, 300)
-            kde.drag(start, end, steps=6)
-            wait_toast(page, lambda t: t == DONE, 'the cut-out in the editor')
-            self.assertIn(copied(320, 240), seen_toasts(page))
-            self.assertEqual(set(kde.wl_paste_types()), FORMS)
-            got = picture_of_png(pasted_picture(kde.wl_paste), kde.tmp)
+            start = (100, 60)
+            got = drag_cut_out(kde, page, start, (420, 300), kde.wl_paste_types, kde.wl_paste)
             self.assertEqual((got.width, got.height), (320, 240))
             self.assertEqual(place_of(got, reference, start, mask=box), start,
                              f"the cut-out is not KWin's pixels there (the pointer at {box} left out)")

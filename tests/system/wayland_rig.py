@@ -597,12 +597,18 @@ class HelperPointer(PointerActions):
 
 
 class WlClipboard:
-    """The selection through wl-clipboard's tools, run as the session's user: on a compositor
-    that offers data control (sway, KWin) they set and read it as any program may, with no
-    window of their own."""
+    """The selection through wl-clipboard's tools, run as the session's user: where the
+    compositor offers data control (sway, KWin) as any program may, with no window of their own;
+    elsewhere (Weston) from a window of their own that takes the focus for a moment. A rig
+    whose session may lack what they need says so in _clipboard_ready()."""
+
+    def _clipboard_ready(self):
+        """Raises when the session cannot have a selection (Weston without a seat)."""
 
     def wl_copy(self, data, mime='text/plain'):
-        """Offers `data` (bytes) as the selection, as `wl-copy` does; returns once it is offered."""
+        """Offers `data` (bytes) as the selection, as `wl-copy` does; returns once the selection
+        is it."""
+        self._clipboard_ready()
         path = os.path.join(self.tmp, f'copy-{len(self.procs)}')
         with open(path, 'wb') as f:
             f.write(data)
@@ -612,16 +618,21 @@ class WlClipboard:
                                  stdin=source, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                  start_new_session=True)
         self.procs.append(p)
-        wait_for(lambda: p.poll() is not None or mime in self.wl_paste_types(), 20, 0.05, 'the offered selection')
+        wait_for(lambda: p.poll() is not None or self.wl_paste(mime) == data, 20, 0.05, 'the offered selection')
+        if p.poll() is not None:
+            raise RuntimeError(f'wl-copy ended with {p.returncode}')
         return p
 
     def wl_paste(self, mime=None):
         """The selection's content as bytes (of type `mime` when given), or None when nothing
         (or nothing of that type) is offered."""
+        self._clipboard_ready()
         r = self.run('wl-paste', '--no-newline', *(['--type', mime] if mime else []), check=False, text=False)
         return r.stdout if r.returncode == 0 else None
 
     def wl_paste_types(self):
+        """The types the selection offers, or [] when there is none."""
+        self._clipboard_ready()
         r = self.run('wl-paste', '--list-types', check=False)
         return r.stdout.split() if r.returncode == 0 else []
 
