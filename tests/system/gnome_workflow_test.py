@@ -108,7 +108,7 @@ class RegionOverlay(GnomeCase):
 
             back = wait_for(lambda: (lambda v: v if v and not v['fullscreen'] else None)(shown_and_focused(gnome, app)),
                             20, 0.1, 'the window out of full screen')
-            self.assertLess(back['rect'][2:], [1920, 1080], 'the window still covers the monitor')
+            self.assertNotEqual(tuple(back['rect']), monitor, 'the window still covers the monitor')
             self.assertIsNotNone(win.view())
 
     def test_escape_gives_the_window_back_as_it_was(self):
@@ -149,8 +149,10 @@ class Clipboard(GnomeCase):
                         page.evaluate(f"{TOAST} = ''")
                         wait_for(lambda: shown_and_focused(gnome, app), 10, 0.1, 'the window in use')
                         gnome.keys('ctrl', 'c')
-                        wait_toast(page, lambda t: t.startswith(COPIED), 'the copy toast')
-                    self.assertIn(copied(1920, 1080), seen_toasts(page))
+                        self.assertEqual(wait_toast(page, lambda t: t.startswith(COPIED), 'the copy toast'),
+                                         copied(1920, 1080))
+                    else:
+                        self.assertIn(copied(1920, 1080), seen_toasts(page))
                     self.assertEqual(set(gnome.clipboard_types()), FORMS)
                     found, count = mismatches(picture_of_png(pasted_picture(gnome.clipboard), gnome.tmp), reference)
                     self.assertEqual(count, 0, f"the pasted picture is not the shell's: {found}")

@@ -138,8 +138,10 @@ class Clipboard(KdeCase):
                         kde.wl_copy(b'earlier', 'text/plain')
                         page.evaluate(f"{TOAST} = ''")
                         kde.keys('ctrl', 'c')
-                        wait_toast(page, lambda t: t.startswith(COPIED), 'the copy toast')
-                    self.assertIn(copied(1920, 1080), seen_toasts(page))
+                        self.assertEqual(wait_toast(page, lambda t: t.startswith(COPIED), 'the copy toast'),
+                                         copied(1920, 1080))
+                    else:
+                        self.assertIn(copied(1920, 1080), seen_toasts(page))
                     self.assertEqual(set(kde.wl_paste_types()), FORMS)
                     pasted = masked(picture_of_png(pasted_picture(kde.wl_paste), kde.tmp), box)
                     found, count = mismatches(pasted, reference)
