@@ -33,7 +33,12 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
-    minimised_ = false;
+    // Only a show of the program's own counts. Qt sends a spontaneous one when it drops the
+    // minimised state, which on Wayland says nothing of the window: GNOME answers a minimise
+    // with a configure that carries no such state, and Qt takes that for the window restored
+    // while the shell still keeps it minimised. A window the user did restore meanwhile is
+    // merely shown afresh by the next show.
+    if (!event->spontaneous()) minimised_ = false;
     QWidget::showEvent(event);
 }
 

@@ -19,8 +19,8 @@ public:
     void setView(QWebEngineView* view);
     QWebEngineView* view() const { return view_; }
 
-    /// Minimised since it was last shown. Kept here because on Wayland the state is not:
-    /// the compositor never tells a client it minimised it, and Qt drops the state at once.
+    /// Minimised since the program last showed it. Kept here because on Wayland the state is
+    /// not: the compositor never tells a client it minimised it, and Qt drops the state at once.
     bool minimisedSinceShown() const { return minimised_; }
 
 signals:

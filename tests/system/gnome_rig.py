@@ -35,9 +35,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import descendants, throwaway_user, wait_for  # noqa: E402
-from wayland_rig import (BLANK_CURSOR_THEME, CELL, PORTAL_FILES, PORTAL_FRONTEND, PORTAL_NAME, PORTAL_PATH,  # noqa: E402
-                         SYSTEM_PYTHON, NativeWindow, WaylandLogin, WaylandProgram, checker_cell, decode_png,
-                         helper, pattern_colour)
+from wayland_rig import (BLANK_CURSOR_THEME, CELL, KEY_CODES, PORTAL_FILES, PORTAL_FRONTEND, PORTAL_NAME,  # noqa: E402
+                         PORTAL_PATH, SYSTEM_PYTHON, NativeWindow, PointerActions, WaylandLogin, WaylandProgram,
+                         checker_cell, decode_png, helper, pattern_colour)
 
 PORTAL_GNOME = '/usr/libexec/xdg-desktop-portal-gnome'
 PORTAL_GNOME_NAME = 'org.freedesktop.impl.portal.desktop.gnome'
@@ -109,7 +109,11 @@ class GnomeProgram(WaylandProgram):
         return [w for w in self.desktop.windows() if w['pid'] == self.proc.pid]
 
 
-class Gnome(WaylandLogin):
+# Clutter's numbers of the pointer's buttons (its virtual devices take these, not evdev codes).
+CLUTTER_BUTTONS = {'left': 1, 'middle': 2, 'right': 3}
+
+
+class Gnome(WaylandLogin, PointerActions):
     rig_name = 'gnome'
 
     program_class = GnomeProgram
@@ -202,6 +206,43 @@ class Gnome(WaylandLogin):
                  'the overview to close')
         # No top bar: its clock would change the screen between two pictures.
         self.eval('Main.layoutManager.panelBox.hide(); true')
+        self._start_input()
+
+    def _start_input(self):
+        """A pointer and a keyboard, as every desktop has: Clutter's virtual devices, kept by the
+        shell for the rig's lifetime. The headless backend has no input device of its own, and on
+        a seat without a keyboard no window ever holds the keyboard focus, from which alone the
+        shell takes a copy to the clipboard."""
+        self.eval('''(() => {
+            const Clutter = imports.gi.Clutter;
+            const seat = Clutter.get_default_backend().get_default_seat();
+            global._quorvanePointer = seat.create_virtual_device(Clutter.InputDeviceType.POINTER_DEVICE);
+            global._quorvaneKeyboard = seat.create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
+            return true;
+        })()''')
+
+    # -- input, in the monitor's logical pixels --
+    def pointer_move(self, x, y):
+        self.eval(f'global._quorvanePointer.notify_absolute_motion(imports.gi.GLib.get_monotonic_time(), {float(x)}, '
+                  f'{float(y)}); true')
+
+    def _button(self, button, state):
+        self.eval(f'global._quorvanePointer.notify_button(imports.gi.GLib.get_monotonic_time(), '
+                  f'{CLUTTER_BUTTONS[button]}, imports.gi.Clutter.ButtonState.{state}); true')
+
+    def press(self, button='left'):
+        self._button(button, 'PRESSED')
+
+    def release(self, button='left'):
+        self._button(button, 'RELEASED')
+
+    def keys(self, *names):
+        """The keys pressed in order and released in reverse, as a person presses Ctrl+C."""
+        codes = [KEY_CODES[n] for n in names]
+        events = [(c, 'PRESSED') for c in codes] + [(c, 'RELEASED') for c in reversed(codes)]
+        self.eval('(() => { const t = imports.gi.GLib.get_monotonic_time(); '
+                  + ' '.join(f'global._quorvaneKeyboard.notify_key(t + {i}, {c}, imports.gi.Clutter.KeyState.{st});'
+                             for i, (c, st) in enumerate(events)) + ' return true; })()')
 
     def _start_portal(self):
         """The GNOME backend, then xdg-desktop-portal reading the .portal files of the GNOME
@@ -405,6 +446,37 @@ class Gnome(WaylandLogin):
             if tuple(got.rgb[o:o + 3]) != pattern_colour(x, y, 0):
                 return False
         return True
+
+    # -- the clipboard, as another program of the session reads it --
+    def clipboard_types(self):
+        """The types the clipboard's content is offered as (the shell's St.Clipboard)."""
+        return self.eval('imports.gi.St.Clipboard.get_default().get_mimetypes(imports.gi.St.ClipboardType.CLIPBOARD)')
+
+    def clipboard(self, mime, timeout=20):
+        """The clipboard's content as `mime`, as bytes, or None when it is not offered so. The
+        shell reads it asynchronously: its answer goes to a file of the session's user, and the
+        rig waits for the shell to say it is there."""
+        self._pastes = getattr(self, '_pastes', 0) + 1
+        path = os.path.join(self.runtime, f'paste-{self._pastes}')
+        self.eval(f'''(() => {{
+            const St = imports.gi.St, GLib = imports.gi.GLib;
+            global._quorvanePasted = null;
+            St.Clipboard.get_default().get_content(St.ClipboardType.CLIPBOARD, {json.dumps(mime)}, (c, bytes) => {{
+                const data = bytes && bytes.get_size() ? bytes.get_data() : null;
+                if (data) GLib.file_set_contents({json.dumps(path)}, data);
+                global._quorvanePasted = data ? data.length : 0;
+            }});
+            return true;
+        }})()''')
+        size = wait_for(lambda: (lambda n: None if n is None else n + 1)(self.eval('global._quorvanePasted')), timeout,
+                        0.05, f'the clipboard as {mime}') - 1
+        if not size:
+            return None
+        data = self.run('cat', path, text=False).stdout
+        self.run('rm', '-f', path)
+        if len(data) != size:
+            raise RuntimeError(f'the shell read {size} bytes of {mime}, the file holds {len(data)}')
+        return data
 
     # -- logs and ending --
     kept_files = ('.log', '.out', '.err', '.conf')

@@ -16,7 +16,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gnome_rig import Gnome, need_gnome  # noqa: E402
 from harness import wait_for  # noqa: E402
-from wayland_capture_test import capture  # noqa: E402
+from desktop_flows import capture  # noqa: E402
 from wayland_rig import mismatches, pattern  # noqa: E402
 
 # The program's own bounds on one portal call (the desktop alone, and the user answering the

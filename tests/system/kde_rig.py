@@ -70,6 +70,19 @@ X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2
 """
 # Marks the lines a rig script prints into KWin's log.
 SCRIPT_MARK = 'quorvane-kwin-script'
+# The tray: KDE's watcher's bus name, and the tray host's side of the protocol (status_notifier.py).
+WATCHER_NAME = 'org.kde.StatusNotifierWatcher'
+STATUS_NOTIFIER = os.path.join(HERE, 'status_notifier.py')
+# KWin's fake input, the rig's pointer and keys (KWin has no wlroots virtual pointer): KWin offers
+# it only to a program whose desktop entry asks for it, found through KDE's service database.
+FAKE_INPUT_XML = '/usr/share/plasma-wayland-protocols/fake-input.xml'
+POINTER_ENTRY = """[Desktop Entry]
+Type=Application
+Name=Quorvane test pointer
+Exec={exec}
+NoDisplay=true
+X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
+"""
 
 
 # -- the client side: run by the system python as the session's user --------------------------
@@ -142,8 +155,9 @@ if __name__ == '__main__':
 # -- the rig --------------------------------------------------------------------------------
 
 from harness import Program, descendants, throwaway_user, wait_for  # noqa: E402
-from wayland_rig import (CELL, SYSTEM_PYTHON, PORTAL_CLIENT, WaylandLogin, PORTAL_FILES, PORTAL_FRONTEND, PORTAL_NAME,  # noqa: E402
-                         PORTAL_PATH, PortalError, checker_cell, helper, pattern, pattern_colour, read_ppm)
+from wayland_rig import (CELL, SYSTEM_PYTHON, PORTAL_CLIENT, HelperPointer, WaylandLogin, WlClipboard,  # noqa: E402
+                         PORTAL_FILES, PORTAL_FRONTEND, PORTAL_NAME, PORTAL_PATH, PortalError, checker_cell, helper, pattern,
+                         pattern_colour, read_ppm)
 
 
 def need_kde():
@@ -156,6 +170,8 @@ def need_kde():
     for tool in ('dbus-daemon', 'dbus-send', 'convert', 'kbuildsycoca5'):
         if not shutil.which(tool):
             raise unittest.SkipTest(f'needs {tool} for the KDE rig, which this machine lacks')
+    if not os.path.exists(FAKE_INPUT_XML):
+        raise unittest.SkipTest(f'needs {FAKE_INPUT_XML} (plasma-wayland-protocols) for the pointer on KWin')
     if subprocess.run([SYSTEM_PYTHON, '-c', 'import dbus, gi.repository.GLib'], capture_output=True).returncode:
         raise unittest.SkipTest('needs python3-dbus and python3-gi to call KWin and the portal')
     if os.geteuid() == 0:
@@ -220,20 +236,23 @@ done();
                     (line.split()[:4] for line in f if line.startswith('paint '))]
 
 
-class Kde(WaylandLogin):
+class Kde(WaylandLogin, HelperPointer, WlClipboard):
     rig_name = 'kde'
 
     program_class = KdeProgram
 
-    def __init__(self, size=(1920, 1080), user=None, installed=False):
+    def __init__(self, size=(1920, 1080), user=None, installed=False, tray=False):
         """`size`: the virtual screen's in pixels (scale 1). `user`: a pwd entry to run as (root
         only); as root without one a throwaway user is made. The session always has the
         portal: the bus reads the machine's service files, and a session without a portal
         started here would get one by activation, with whatever backends the machine has.
-        `installed`: the program's copy has its desktop entry, so KWin serves it screenshots."""
+        `installed`: the program's copy has its desktop entry, so KWin serves it screenshots.
+        `tray`: a tray as Plasma has one, KDE's own StatusNotifierWatcher (kded5's module) with
+        a host registered with it (see _start_tray)."""
         super().__init__(user)
         self.size = tuple(size)
         self.installed = installed
+        self.tray = tray
         self.kwin_proc = None
         self.startup_seconds = None
         self.portal_seconds = None
@@ -258,13 +277,18 @@ class Kde(WaylandLogin):
             self._write_desktop_entries()
             self._start_kwin()
             self._start_portal()
+            self._start_pointer()
+            if self.tray:
+                self._start_tray()
         self.startup_seconds = time.monotonic() - begun
 
     def _write_desktop_entries(self):
-        """The entries KWin reads to let a program take screenshots, in the user's applications
-        folder, and KDE's service cache rebuilt from them (KWin reads that cache, and only
-        at its start)."""
-        apps = os.path.join(self.home, '.local', 'share', 'applications')
+        """The entries KWin reads to let a program take screenshots or fake input, in the
+        user's applications folder, and KDE's service cache rebuilt from them (KWin reads
+        that cache, and only at its start): the reference client, the pointer helper and,
+        when `installed`, the program's copy."""
+        apps = os.path.join(self.env.get('XDG_DATA_HOME') or os.path.join(self.home, '.local', 'share'),
+                            'applications')
         # KWin believes the first entry whose Exec is the caller's file, and Debian has one for
         # python3.11 itself: the reference client runs as a copy of the interpreter of its own.
         folder = os.path.join(self.tmp, 'reference')
@@ -272,7 +296,8 @@ class Kde(WaylandLogin):
         os.chmod(folder, 0o755)
         self.reference_python = os.path.join(folder, 'quorvane-rig-reference')
         shutil.copy2(os.path.realpath(SYSTEM_PYTHON), self.reference_python)
-        entries = {'quorvane-rig-reference.desktop': REFERENCE_ENTRY.format(exec=self.reference_python)}
+        entries = {'quorvane-rig-reference.desktop': REFERENCE_ENTRY.format(exec=self.reference_python),
+                   'quorvane-test-pointer.desktop': POINTER_ENTRY.format(exec=self.pointer_program())}
         if self.installed:
             with open(os.path.join(HERE, '..', '..', 'host', 'icons', 'app.quorvane.Quorvane.desktop')) as f:
                 entry = f.read()
@@ -282,7 +307,11 @@ class Kde(WaylandLogin):
         self.run('mkdir', '-p', apps)
         for name, text in entries.items():
             self.run('tee', os.path.join(apps, name), input=text)
-        self.run('kbuildsycoca5', '--noincremental')
+        self.run('kbuildsycoca5', '--noincremental', timeout=120)
+
+    def layout_box(self):
+        """(x, y, width, height) of the one screen: KWin's layout starts at (0, 0)."""
+        return (0, 0, *self.size)
 
     def _start_kwin(self):
         folder = os.path.join(self.tmp, 'kwin')
@@ -330,8 +359,41 @@ class Kde(WaylandLogin):
             raise RuntimeError(f'xdg-desktop-portal ended with {front.returncode}: {self._read("portal.log")}')
         wait_for(self.portal_version, 30, 0.1, "the Screenshot portal's version")
 
+    def _start_tray(self):
+        """kded5, which serves org.kde.StatusNotifierWatcher from its statusnotifierwatcher
+        module (with the other modules it loads in a Plasma session), then a tray host
+        registered with it (status_notifier.py host), as Plasma's panel registers its system
+        tray: without a host the watcher tells programs there is no tray."""
+        if not shutil.which('kded5'):
+            raise unittest.SkipTest('needs kded5 (KDE\'s StatusNotifierWatcher) for the tray')
+        kded = self._spawn(self.as_user(['kded5']), env=dict(self.env, QT_QPA_PLATFORM='wayland'),
+                           log=os.path.join(self.tmp, 'kded.log'))
+        wait_for(lambda: kded.poll() is not None or WATCHER_NAME in self.bus_names(), 30, 0.1,
+                 "kded5's StatusNotifierWatcher")
+        if kded.poll() is not None:
+            raise RuntimeError(f'kded5 ended with {kded.returncode}: {self._read("kded.log")}')
+        host = self._spawn(self.as_user([SYSTEM_PYTHON, self.for_user(STATUS_NOTIFIER), 'host']),
+                           log=os.path.join(self.tmp, 'tray-host.log'))
+        wait_for(lambda: host.poll() is not None or 'ready' in self._read('tray-host.log'), 20, 0.1, 'the tray host')
+        if host.poll() is not None:
+            raise RuntimeError(f'the tray host ended with {host.returncode}: {self._read("tray-host.log")}')
+
+    def tray_call(self, *args):
+        """status_notifier.py's answer to `args` ('items', 'menu ITEM', 'activate ITEM', 'click
+        ITEM LABEL'), as the tray host would act, run as the session's user."""
+        r = self.run(SYSTEM_PYTHON, self.for_user(STATUS_NOTIFIER), *args, check=False)
+        if r.returncode:
+            raise RuntimeError(f'status_notifier.py {" ".join(args)} failed ({r.returncode}): {r.stdout}{r.stderr}')
+        return json.loads(r.stdout) if r.stdout.strip() else None
+
+    def tray_items(self):
+        """The items registered with the watcher ('service/path', as KDE's watcher lists them),
+        each with the id of the process serving it."""
+        return [(item, pid) for item, pid in self.tray_call('items')]
+
     # -- ending --
     def close(self):
+        self._end_pointer()
         left = [pid for p in self.procs if p.poll() is None for pid in descendants(p.pid)]
         super().close()
         for pid in left:

@@ -15,9 +15,10 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import QUIT_SOON, wait_for  # noqa: E402
+from desktop_flows import masked  # noqa: E402
 from hotkey_tray_desktop import captures, count_capture_events, mode_chooser_open  # noqa: E402
 from kde_rig import Kde, need_kde  # noqa: E402
-from wayland_rig import Image, decode_png, mismatches  # noqa: E402
+from wayland_rig import decode_png, mismatches  # noqa: E402
 
 # Pixels kept clear around the pointer's own image in a comparison.
 POINTER_MARGIN = 2
@@ -37,17 +38,6 @@ def pointer_box(kde):
     if not (box[0] <= x <= box[2] and box[1] <= y <= box[3]):
         raise AssertionError(f'the pointer is drawn at {box}, but KWin has it at ({x}, {y})')
     return box
-
-
-def masked(img, box):
-    """The picture with the box's pixels blacked out."""
-    if box is None:
-        return img
-    rgb = bytearray(img.rgb)
-    x0, y0, x1, y1 = max(box[0], 0), max(box[1], 0), min(box[2], img.width - 1), min(box[3], img.height - 1)
-    for y in range(y0, y1 + 1):
-        rgb[3 * (y * img.width + x0):3 * (y * img.width + x1 + 1)] = bytes(3 * (x1 - x0 + 1))
-    return Image(img.width, img.height, bytes(rgb))
 
 
 # Captures this close after one share its portal call (the program's run of captures).

@@ -13,12 +13,9 @@ try:
 except ImportError:  # the interpreter CTest found lacks python3-dbus; Debian's has it
     os.execv('/usr/bin/python3', ['/usr/bin/python3', *sys.argv])
 
+import status_notifier  # noqa: E402
 from harness import Desktop, wait_for  # noqa: E402
 from hotkey_tray_desktop import TrayHost, captures, count_capture_events, mode_chooser_open, wm_state  # noqa: E402
-
-ITEM = 'org.kde.StatusNotifierItem'
-PROPS = 'org.freedesktop.DBus.Properties'
-MENU = 'com.canonical.dbusmenu'
 
 
 class Item:
@@ -27,7 +24,6 @@ class Item:
     def __init__(self, desk, service):
         self.service = service
         self.bus = dbus.bus.BusConnection(desk.env['DBUS_SESSION_BUS_ADDRESS'])
-        self.obj = self.bus.get_object(service, '/StatusNotifierItem')
 
     def __enter__(self):
         return self
@@ -36,25 +32,17 @@ class Item:
         self.close()
 
     def prop(self, name):
-        return self.obj.Get(ITEM, name, dbus_interface=PROPS)
-
-    def menu(self):
-        return self.bus.get_object(self.obj.bus_name, self.prop('Menu'))
+        return status_notifier.prop(self.bus, self.service, name)
 
     def menu_items(self):
         """(id, title) per entry in order; separators as (id, '|')."""
-        _, (_, _, children) = self.menu().GetLayout(0, -1, dbus.Array([], signature='s'), dbus_interface=MENU)
-        out = []
-        for _id, props, _ in children:
-            out.append((int(_id), '|' if props.get('type') == 'separator' else str(props.get('label'))))
-        return out
+        return status_notifier.menu_items(self.bus, self.service)
 
     def click(self, title):
-        ids = {t: i for i, t in self.menu_items()}
-        self.menu().Event(ids[title], 'clicked', dbus.Int32(0, variant_level=1), dbus.UInt32(0), dbus_interface=MENU)
+        status_notifier.click(self.bus, self.service, title)
 
     def activate(self):
-        self.obj.Activate(0, 0, dbus_interface=ITEM)
+        status_notifier.activate(self.bus, self.service)
 
     def close(self):
         self.bus.close()

@@ -4,39 +4,16 @@ window is never in a shot; region mode covers exactly the chosen output, above a
 window, and its cut-out is exact; a capture started by `quorvane --capture` bound to a key in
 sway's configuration reaches the clipboard in all three forms, as does Ctrl+C; the capture key
 the program cannot grab sends the user to the desktop's keyboard settings with the command."""
-import base64
 import os
 import sys
 import time
 import unittest
-from urllib.parse import unquote, urlparse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from capture_support import decode_png  # noqa: E402
+from desktop_flows import (DONE, FORMS, capture, crop, open_region_overlay, pasted_picture, picture_of_png,  # noqa: E402
+                           place_of, set_auto_copy, wait_toast)
 from harness import wait_for  # noqa: E402
-from wayland_rig import CELL, Image, Sway, checker_cell, mismatches, need_sway  # noqa: E402
-
-TOAST = "document.getElementById('toast').textContent"
-FORMS = {'image/png', 'x-special/gnome-copied-files', 'text/uri-list'}
-
-
-def picture_of_png(data, tmpdir):
-    w, h, _, rgb = decode_png(data, tmpdir)
-    return Image(w, h, rgb)
-
-
-def capture(page, index, tmpdir):
-    """CaptureMonitor(index) as the page gets it, decoded."""
-    status, text = page.settle(f'App.CaptureMonitor({index})')
-    if status != 'ok':
-        raise AssertionError(f'CaptureMonitor({index}) was {status}: {text}')
-    return picture_of_png(base64.b64decode(text, validate=True), tmpdir)
-
-
-def crop(img, x, y, w, h):
-    row = 3 * img.width
-    return Image(w, h, b''.join(img.rgb[(y + j) * row + 3 * x:(y + j) * row + 3 * (x + w)] for j in range(h)))
-
+from wayland_rig import CELL, Sway, checker_cell, mismatches, need_sway  # noqa: E402
 
 def plain_cell_difference(a, b):
     """The largest difference of one channel between two pictures of the known window, at the
@@ -50,21 +27,6 @@ def plain_cell_difference(a, b):
             i = 3 * ((cy * CELL + CELL // 2) * a.width + cx * CELL + CELL // 2)
             worst = max(worst, *(abs(a.rgb[i + k] - b.rgb[i + k]) for k in range(3)))
     return worst
-
-
-def place_of(part, whole, near, reach=3):
-    """Where `part` lies in `whole` pixel for pixel, looked for within `reach` pixels of `near`;
-    None when nowhere. The page places a selection to the nearest picture pixel of the pointer's
-    page position, so the exact offset depends on the page's zoom."""
-    x0, y0 = near
-    for dy in range(-reach, reach + 1):
-        for dx in range(-reach, reach + 1):
-            x, y = x0 + dx, y0 + dy
-            if x < 0 or y < 0 or x + part.width > whole.width or y + part.height > whole.height:
-                continue
-            if crop(whole, x, y, part.width, part.height).rgb == part.rgb:
-                return x, y
-    return None
 
 
 def our_views(sway, app):
@@ -95,18 +57,6 @@ def tray_items(sway):
                  '/StatusNotifierWatcher', 'org.freedesktop.DBus.Properties.Get',
                  'string:org.kde.StatusNotifierWatcher', 'string:RegisteredStatusNotifierItems', check=False)
     return [w for w in r.stdout.split() if w not in ('variant', 'array', '[', ']')] if r.returncode == 0 else []
-
-
-def set_auto_copy(page):
-    """Switches automatic copying on through the settings dialog, as a user does."""
-    page.evaluate("document.getElementById('settingsBtn').click()")
-    page.evaluate("document.getElementById('autocopyCheck').checked = true")
-    page.evaluate("document.getElementById('saveSettingsBtn').click()")
-    wait_for(lambda: page.evaluate(TOAST) == 'Настройки сохранены', 10, 0.05, 'the settings saved')
-
-
-def wait_toast(page, predicate, what, timeout=30):
-    return wait_for(lambda: (lambda t: t if predicate(t) else None)(page.evaluate(TOAST)), timeout, 0.05, what)
 
 
 class WaylandCase(unittest.TestCase):
@@ -218,19 +168,12 @@ class RegionMode(WaylandCase):
                 set_auto_copy(page)
                 win = sway.native_window()
                 reference = sway.grim()
-                page.evaluate("document.getElementById('captureBtn').click()")
-                wait_for(lambda: page.evaluate(
-                    "!document.getElementById('captureModeModal').classList.contains('hidden')"), 30, 0.1,
-                    'the mode chooser')
-                page.evaluate("document.getElementById('modeRegionBtn').click()")
-                wait_for(lambda: page.evaluate(
-                    "!document.getElementById('regionOverlay').classList.contains('hidden')"), 30, 0.1,
-                    'the overlay')
+                open_region_overlay(page)
                 wait_for(lambda: (lambda v: v and v['fullscreen'] and v['visible'])(our_view(sway, app)), 20, 0.05,
                          'the overlay full screen')
                 start, end = (100, 60), (420, 300)
                 sway.drag(start, end, steps=6)
-                wait_toast(page, lambda t: t == 'Снимок готов', 'the cut-out in the editor')
+                wait_toast(page, lambda t: t == DONE, 'the cut-out in the editor')
                 png = wait_for(lambda: sway.wl_paste('image/png'), 20, 0.1, 'the copied cut-out')
                 got = picture_of_png(png, sway.tmp)
                 # The dragged rectangle in the display's pixels, to the pixel or two the page's
@@ -272,19 +215,14 @@ class CaptureKey(WaylandCase):
                 "!document.getElementById('captureModeModal').classList.contains('hidden')"), 30, 0.1,
                 'the mode chooser after the key')
             page.evaluate("document.getElementById('modeFullBtn').click()")
-            wait_toast(page, lambda t: t == 'Снимок готов', 'the capture in the editor')
+            wait_toast(page, lambda t: t == DONE, 'the capture in the editor')
             wait_for(lambda: FORMS <= set(sway.wl_paste_types()), 20, 0.1, 'the three forms on the clipboard')
             page.evaluate('App.HideToTray()')
             wait_for(lambda: hidden(sway, app), 10, 0.05, 'the window hidden again')
 
-            png = sway.wl_paste('image/png')
+            png = pasted_picture(sway.wl_paste)
             found, count = mismatches(picture_of_png(png, sway.tmp), reference)
             self.assertEqual(count, 0, f'the pasted picture differs from the output: {found}')
-            uri = sway.wl_paste('text/uri-list')
-            self.assertTrue(uri.startswith(b'file://') and uri.endswith(b'\r\n'), uri)
-            self.assertEqual(sway.wl_paste('x-special/gnome-copied-files'), b'copy\n' + uri[:-2])
-            with open(unquote(urlparse(uri[:-2].decode()).path), 'rb') as f:
-                self.assertEqual(f.read(), png, 'the file holds the pasted bytes')
             self.assertNotIn('text/plain', sway.wl_paste_types())
 
             # Ctrl+C in the editor, the window shown and focused again by the user.

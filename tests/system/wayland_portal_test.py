@@ -9,7 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import wait_for  # noqa: E402
-from wayland_capture_test import capture  # noqa: E402
+from desktop_flows import capture  # noqa: E402
 from wayland_rig import WLR_PORTAL_FILE, Sway, mismatches, need_sway  # noqa: E402
 
 

@@ -7,66 +7,26 @@ the window in use with a fresh input serial, and every toast tells what the clip
 Weston's headless backend has no seat at all (no keyboard, so no window is ever in use and no
 program reads the selection); the copies that can succeed run on Weston's X11 backend, whose
 seat gets xdotool's keys and clicks."""
-import base64
 import os
 import shutil
-import struct
 import sys
 import unittest
-import zlib
 from urllib.parse import unquote, urlparse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from capture_support import decode_png  # noqa: E402
+from desktop_flows import (CLIPBOARD_FAILED, COPIED, COPY_BUTTON, FORMS, MODE_CHOOSER_SHOWN, NOT_IN_USE,  # noqa: E402
+                           REFUSED, TOAST, copied, load_picture, picture, seen_toasts, watch_toasts)
 from harness import wait_for  # noqa: E402
 from weston_rig import Weston, need_weston  # noqa: E402
 
 SKIPPED = 77  # CTest's SKIP_RETURN_CODE for this file (wayland_refusals.cmake)
 
-TOAST = "document.getElementById('toast').textContent"
 CANVAS_SIZE = "(() => { const c = document.getElementById('canvas'); return [c.width, c.height]; })()"
-MODE_CHOOSER_SHOWN = "!document.getElementById('captureModeModal').classList.contains('hidden')"
-COPY_BUTTON = "document.getElementById('copyBtn').click()"
-
 NO_SCREEN = 'this desktop lets no program read the screen'
-CLIPBOARD_FAILED = 'Буфер: clipboard failed: '
-NOT_IN_USE = (CLIPBOARD_FAILED + 'this desktop takes a copy only from the window in use, '
-              "and the program's window is not it")
-REFUSED = CLIPBOARD_FAILED + 'the compositor refused the copy'
-COPIED = 'Скопировано'
-PICTURE_AND_FILE = {'image/png', 'x-special/gnome-copied-files', 'text/uri-list'}
-
-
-def copied(width, height):
-    """The toast of a copy the program made, picture and file, of a width x height view."""
-    return f'{COPIED}: видимая область {width}×{height}px (изображение + PNG для рабочего стола)'
 
 
 # -- pictures ---------------------------------------------------------------------------------
-
-def picture(width, height, seed):
-    """(PNG bytes, RGB bytes) of a picture whose every pixel depends on its place and `seed`."""
-    rgb = bytes(c for y in range(height) for x in range(width)
-                for c in ((7 * x + seed) % 256, (5 * y + 3 * seed) % 256, (x * y + 11 * seed) % 256))
-    rows = b''.join(b'\0' + rgb[3 * width * y:3 * width * (y + 1)] for y in range(height))
-
-    def chunk(kind, data):
-        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
-    png = (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0))
-           + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
-    return png, rgb
-
-
-def load_picture(page, png):
-    """Opens `png` in the editor the way a user picks a file: through the page's file input."""
-    page.evaluate(f"{TOAST} = ''")
-    page.evaluate("(() => { const bytes = Uint8Array.from(atob('%s'), (c) => c.charCodeAt(0));"
-                  " const files = new DataTransfer(); files.items.add(new File([bytes], 'picture.png',"
-                  " { type: 'image/png' })); const input = document.getElementById('uploadInput');"
-                  " input.files = files.files; input.dispatchEvent(new Event('change')); })()"
-                  % base64.b64encode(png).decode())
-    wait_for(lambda: page.evaluate(TOAST) == 'Файл загружен', 20, 0.05, 'the picture loaded')
-
 
 def canvas_rgb(page):
     """The editor canvas's pixels as RGB bytes."""
@@ -78,17 +38,6 @@ def canvas_rgb(page):
 
 
 # -- toasts -----------------------------------------------------------------------------------
-
-def watch_toasts(page):
-    """From now on the page keeps every toast text it shows in window.seenToasts."""
-    page.evaluate("(() => { window.seenToasts = []; const el = document.getElementById('toast');"
-                  " new MutationObserver(() => { if (el.textContent) window.seenToasts.push(el.textContent); })"
-                  ".observe(el, { childList: true, characterData: true, subtree: true }); })()")
-
-
-def seen_toasts(page):
-    return page.evaluate('window.seenToasts')
-
 
 def toast_after(page, action, what):
     """Clears the toast, runs `action` and answers the toast that follows."""
@@ -249,7 +198,7 @@ class SeatCase(WestonCase):
             self.assertTrue(this_copy, f'"{toast}", but the selection offers {sorted(types)} and its picture '
                                        f'is {pasted_size}, not this copy')
             self.assertEqual(toast, copied(*size))
-            self.assertTrue(PICTURE_AND_FILE <= types, types)
+            self.assertTrue(FORMS <= types, types)
             uri = weston.wl_paste('x-special/gnome-copied-files')[len(b'copy\n'):]
             self.assertEqual(weston.wl_paste('text/uri-list'), uri + b'\r\n')
             path = unquote(urlparse(uri.decode()).path)

@@ -519,7 +519,125 @@ class WaylandLogin(Session):
         return runtime
 
 
-class Sway(WaylandLogin):
+class PointerActions:
+    """Clicks and drags made of a rig's pointer_move(x, y), press(button) and release(button),
+    in the layout's logical pixels."""
+
+    def click(self, x, y, button='left'):
+        self.pointer_move(x, y)
+        self.press(button)
+        self.release(button)
+
+    def drag(self, start, end, steps=8, button='left'):
+        """Presses at `start`, moves in `steps` straight steps to `end` and releases there."""
+        self.pointer_move(*start)
+        self.press(button)
+        for i in range(1, steps + 1):
+            self.pointer_move(start[0] + (end[0] - start[0]) * i / steps, start[1] + (end[1] - start[1]) * i / steps)
+        self.release(button)
+
+
+# evdev key codes (linux/input-event-codes.h) of the keys the tests press.
+KEY_CODES = {'ctrl': 29, 'shift': 42, 'alt': 56, 'c': 46, 'escape': 1, 'return': 28}
+
+
+class HelperPointer(PointerActions):
+    """The rig's pointer through the helper quorvane_virtual_pointer (tests/support/): a wlroots
+    virtual pointer on sway, KWin's fake input (pointer and keys) on KWin. The rig provides
+    layout_box() and calls _start_pointer() once its compositor runs, _end_pointer() at close."""
+
+    pointer_proc = None
+
+    def _start_pointer(self):
+        with open(os.path.join(self.tmp, 'pointer.log'), 'wb') as log:
+            self.pointer_proc = subprocess.Popen(
+                self.as_user([self.pointer_program()]), env=self.env, stdin=subprocess.PIPE,
+                stdout=subprocess.PIPE, stderr=log, text=True, start_new_session=True)
+        self.procs.append(self.pointer_proc)
+        line = self.pointer_proc.stdout.readline().strip()
+        if line != 'ready':
+            raise RuntimeError(f'the virtual pointer did not start: {line!r} {self._read("pointer.log")}')
+
+    def pointer_program(self):
+        """The helper's path as the session's user runs it."""
+        return self.for_user(helper('quorvane_virtual_pointer'))
+
+    def _end_pointer(self):
+        if self.pointer_proc is not None:
+            # End of input ends the pointer.
+            for pipe in (self.pointer_proc.stdin, self.pointer_proc.stdout):
+                with contextlib.suppress(OSError):
+                    pipe.close()
+            self.pointer_proc = None
+
+    def _pointer(self, command):
+        if self.pointer_proc is None or self.pointer_proc.poll() is not None:
+            raise RuntimeError(f'the virtual pointer is not running: {self._read("pointer.log")}')
+        self.pointer_proc.stdin.write(command + '\n')
+        self.pointer_proc.stdin.flush()
+        answer = self.pointer_proc.stdout.readline().strip()
+        if answer != 'ok':
+            raise RuntimeError(f'virtual pointer: {command}: {answer or self._read("pointer.log")}')
+
+    def pointer_move(self, x, y):
+        bx, by, bw, bh = self.layout_box()
+        if not (bx <= x <= bx + bw and by <= y <= by + bh):
+            raise ValueError(f'({x}, {y}) is outside the layout {bx},{by} {bw}x{bh}')
+        self._pointer(f'move {round(x - bx)} {round(y - by)} {bw} {bh}')
+
+    def press(self, button='left'):
+        self._pointer(f'press {button}')
+
+    def release(self, button='left'):
+        self._pointer(f'release {button}')
+
+    def keys(self, *names):
+        """The keys pressed in order and released in reverse (keys('ctrl', 'c')); KWin only."""
+        self._pointer('keys ' + ' '.join(str(KEY_CODES[n]) for n in names))
+
+
+class WlClipboard:
+    """The selection through wl-clipboard's tools, run as the session's user: where the
+    compositor offers data control (sway, KWin) as any program may, with no window of their own;
+    elsewhere (Weston) from a window of their own that takes the focus for a moment. A rig
+    whose session may lack what they need says so in _clipboard_ready()."""
+
+    def _clipboard_ready(self):
+        """Raises when the session cannot have a selection (Weston without a seat)."""
+
+    def wl_copy(self, data, mime='text/plain'):
+        """Offers `data` (bytes) as the selection, as `wl-copy` does; returns once the selection
+        is it."""
+        self._clipboard_ready()
+        path = os.path.join(self.tmp, f'copy-{len(self.procs)}')
+        with open(path, 'wb') as f:
+            f.write(data)
+        os.chmod(path, 0o644)
+        with open(path, 'rb') as source:
+            p = subprocess.Popen(self.as_user(['wl-copy', '--foreground', '--type', mime]), env=self.env,
+                                 stdin=source, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                 start_new_session=True)
+        self.procs.append(p)
+        wait_for(lambda: p.poll() is not None or self.wl_paste(mime) == data, 20, 0.05, 'the offered selection')
+        if p.poll() is not None:
+            raise RuntimeError(f'wl-copy ended with {p.returncode}')
+        return p
+
+    def wl_paste(self, mime=None):
+        """The selection's content as bytes (of type `mime` when given), or None when nothing
+        (or nothing of that type) is offered."""
+        self._clipboard_ready()
+        r = self.run('wl-paste', '--no-newline', *(['--type', mime] if mime else []), check=False, text=False)
+        return r.stdout if r.returncode == 0 else None
+
+    def wl_paste_types(self):
+        """The types the selection offers, or [] when there is none."""
+        self._clipboard_ready()
+        r = self.run('wl-paste', '--list-types', check=False)
+        return r.stdout.split() if r.returncode == 0 else []
+
+
+class Sway(WaylandLogin, HelperPointer, WlClipboard):
     rig_name = 'sway'
     program_class = WaylandProgram
 
@@ -550,7 +668,6 @@ class Sway(WaylandLogin):
         self.last_portal_answer = None
         self._portal_lock = contextlib.ExitStack()
         self._portal_locked = False
-        self.pointer_proc = None
         self.sway_proc = None
         self._made_user = contextlib.ExitStack()
         self._windows_made = 0
@@ -655,16 +772,6 @@ class Sway(WaylandLogin):
             return False
         return [(o['name'], o['mode'], o['scale'], o['rect']) for o in got] == \
             [(o['name'], o['mode'], o['scale'], o['rect']) for o in self.planned]
-
-    def _start_pointer(self):
-        with open(os.path.join(self.tmp, 'pointer.log'), 'wb') as log:
-            self.pointer_proc = subprocess.Popen(
-                self.as_user([self.for_user(helper('quorvane_virtual_pointer'))]), env=self.env, stdin=subprocess.PIPE,
-                stdout=subprocess.PIPE, stderr=log, text=True, start_new_session=True)
-        self.procs.append(self.pointer_proc)
-        line = self.pointer_proc.stdout.readline().strip()
-        if line != 'ready':
-            raise RuntimeError(f'the virtual pointer did not start: {line!r} {self._read("pointer.log")}')
 
     # -- XWayland --
     def _wait_for_x_display(self):
@@ -853,12 +960,7 @@ class Sway(WaylandLogin):
 
     # -- ending --
     def close(self):
-        if self.pointer_proc is not None:
-            # End of input ends the pointer.
-            for pipe in (self.pointer_proc.stdin, self.pointer_proc.stdout):
-                with contextlib.suppress(OSError):
-                    pipe.close()
-            self.pointer_proc = None
+        self._end_pointer()
         # Whatever the started processes left running (sway's own children among them, the
         # services the bus started for the portal).
         left = [pid for p in self.procs if p.poll() is None for pid in descendants(p.pid)]
@@ -991,65 +1093,6 @@ class Sway(WaylandLogin):
     def wtype(self, *args):
         """wtype's arguments: text, or -k KEY, -M MOD / -m MOD, -P/-p KEY, -s MS."""
         self.run('wtype', *args)
-
-    def wl_copy(self, data, mime='text/plain'):
-        """Offers `data` (bytes) as the selection, as `wl-copy` does; returns once it is offered."""
-        path = os.path.join(self.tmp, f'copy-{len(self.procs)}')
-        with open(path, 'wb') as f:
-            f.write(data)
-        os.chmod(path, 0o644)
-        with open(path, 'rb') as source:
-            p = subprocess.Popen(self.as_user(['wl-copy', '--foreground', '--type', mime]), env=self.env,
-                                 stdin=source, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                 start_new_session=True)
-        self.procs.append(p)
-        wait_for(lambda: p.poll() is not None or mime in self.wl_paste_types(), 20, 0.05, 'the offered selection')
-        return p
-
-    def wl_paste(self, mime=None):
-        """The selection's content as bytes (of type `mime` when given), or None when nothing
-        (or nothing of that type) is offered."""
-        r = self.run('wl-paste', '--no-newline', *(['--type', mime] if mime else []), check=False, text=False)
-        return r.stdout if r.returncode == 0 else None
-
-    def wl_paste_types(self):
-        r = self.run('wl-paste', '--list-types', check=False)
-        return r.stdout.split() if r.returncode == 0 else []
-
-    # -- pointer, in layout coordinates --
-    def _pointer(self, command):
-        if self.pointer_proc is None or self.pointer_proc.poll() is not None:
-            raise RuntimeError(f'the virtual pointer is not running: {self._read("pointer.log")}')
-        self.pointer_proc.stdin.write(command + '\n')
-        self.pointer_proc.stdin.flush()
-        answer = self.pointer_proc.stdout.readline().strip()
-        if answer != 'ok':
-            raise RuntimeError(f'virtual pointer: {command}: {answer or self._read("pointer.log")}')
-
-    def pointer_move(self, x, y):
-        bx, by, bw, bh = self.layout_box()
-        if not (bx <= x <= bx + bw and by <= y <= by + bh):
-            raise ValueError(f'({x}, {y}) is outside the layout {bx},{by} {bw}x{bh}')
-        self._pointer(f'move {round(x - bx)} {round(y - by)} {bw} {bh}')
-
-    def press(self, button='left'):
-        self._pointer(f'press {button}')
-
-    def release(self, button='left'):
-        self._pointer(f'release {button}')
-
-    def click(self, x, y, button='left'):
-        self.pointer_move(x, y)
-        self.press(button)
-        self.release(button)
-
-    def drag(self, start, end, steps=8, button='left'):
-        """Presses at `start`, moves in `steps` straight steps to `end` and releases there."""
-        self.pointer_move(*start)
-        self.press(button)
-        for i in range(1, steps + 1):
-            self.pointer_move(start[0] + (end[0] - start[0]) * i / steps, start[1] + (end[1] - start[1]) * i / steps)
-        self.release(button)
 
     # -- windows --
     def focus(self, con_id):

@@ -33,7 +33,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import Desktop, Program, descendants, throwaway_user, wait_for  # noqa: E402
-from wayland_rig import WaylandLogin  # noqa: E402
+from wayland_rig import WaylandLogin, WlClipboard  # noqa: E402
 
 SOCKET = 'wayland-1'  # in the rig's own runtime folder, so no other compositor can hold it
 OUTSIDE = 32  # the X screen's width beyond Weston's window (seat=True)
@@ -119,7 +119,7 @@ class WestonProgram(Program):
         return [v['surface'] for v in views if v is not main]
 
 
-class Weston(WaylandLogin):
+class Weston(WaylandLogin, WlClipboard):
     rig_name = 'weston'
 
     program_class = WestonProgram
@@ -233,6 +233,10 @@ class Weston(WaylandLogin):
         if not self.seat:
             raise RuntimeError('the headless Weston has no seat: start the rig with seat=True')
 
+    # The selection (wl_copy, wl_paste, wl_paste_types) needs a seat: Weston offers no data
+    # control, and wl-clipboard's tools read and set it from a window of their own.
+    _clipboard_ready = _need_seat
+
     def xdotool(self, *args):
         """xdotool on the X display Weston draws into: its input reaches Weston's seat."""
         self._need_seat()
@@ -260,24 +264,6 @@ class Weston(WaylandLogin):
         X sends them to the window under its pointer, which stays over Weston's (see pointer_move)."""
         self.xdotool('key', '--delay', '20', *keys)
 
-    def wl_copy(self, data, mime='text/plain'):
-        """Offers `data` (bytes) as the selection from a client of its own, as `wl-copy` does
-        (its window takes the focus for a moment); returns once the selection is it."""
-        self._need_seat()
-        path = os.path.join(self.tmp, f'copy-{len(self.procs)}')
-        with open(path, 'wb') as f:
-            f.write(data)
-        os.chmod(path, 0o644)
-        with open(path, 'rb') as source:
-            p = subprocess.Popen(self.as_user(['wl-copy', '--foreground', '--type', mime]), env=self.env,
-                                 stdin=source, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                 start_new_session=True)
-        self.procs.append(p)
-        wait_for(lambda: p.poll() is not None or self.wl_paste(mime) == data, 20, 0.05, 'the offered selection')
-        if p.poll() is not None:
-            raise RuntimeError(f'wl-copy ended with {p.returncode}')
-        return p
-
     def other_window(self):
         """Another client's window (weston-simple-shm): Weston gives a new window the keyboard
         focus. Returns its process once Weston shows the window; ending the process closes it."""
@@ -289,16 +275,3 @@ class Weston(WaylandLogin):
         if p.poll() is not None:
             raise RuntimeError(f'weston-simple-shm ended with {p.returncode}')
         return p
-
-    def wl_paste_types(self):
-        """The types the selection offers, or [] when there is none. wl-paste reads it as any
-        client without data control does: from a window of its own that gets the focus."""
-        self._need_seat()
-        r = self.run('wl-paste', '--list-types', check=False)
-        return r.stdout.split() if r.returncode == 0 else []
-
-    def wl_paste(self, mime=None):
-        """The selection's content as bytes, or None when nothing (of that type) is offered."""
-        self._need_seat()
-        r = self.run('wl-paste', '--no-newline', *(['--type', mime] if mime else []), check=False, text=False)
-        return r.stdout if r.returncode == 0 else None

@@ -5,7 +5,8 @@ export interface PageActions {
   undo(): void;
   redo(): void;
   saveImage(): void | Promise<void>;
-  copyToClipboard(): void | Promise<void>;
+  /** False when the copy failed (its toast says why); a copy without a picture does nothing. */
+  copyToClipboard(): void | boolean | Promise<void | boolean>;
   /** Keeps a capture image text in the history; returns at once, never fails. */
   addToHistory(picture: string): void;
   startCapture(): Promise<void>;
@@ -24,6 +25,9 @@ export interface PageActions {
   redraw(): void;
   /** Window resized: re-lay the canvas when a picture is loaded. */
   onWindowResize(): void;
+  /** The picture fitted to the editor's view again, as on loading it; resolves once the
+   *  view is final. */
+  fitView(): Promise<void>;
 }
 
 const noop = (): void => {};
@@ -45,6 +49,7 @@ export const actions: PageActions = {
   hideSmilePanel: noop,
   redraw: noop,
   onWindowResize: noop,
+  fitView: async () => {},
 };
 
 /** Called by a feature module at start-up to take over its actions. */

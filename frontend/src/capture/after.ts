@@ -22,17 +22,20 @@ export function useAfterCapturePrefs(read: () => AfterCapturePrefs): void {
  * Takes the final capture image text (whole display or cut-out): adds it to the history,
  * copies it when asked (automatic copy, or "copy" after capture; once even when both say
  * so), then starts a save when "save" is asked. Returns once the save's encoding has been
- * asked for, so the caller's message shows before the save dialog. Never fails.
+ * asked for, so the caller's message shows before the save dialog. Never fails; resolves to
+ * false when the copy failed (its toast tells why and must stay), else true.
  */
-export async function runAfterCaptureActions(picture: string): Promise<void> {
+export async function runAfterCaptureActions(picture: string): Promise<boolean> {
+  let copied = true;
   try {
     // The history keeps the capture on its own time: never waited for.
     actions.addToHistory(picture);
     const prefs = readPrefs();
-    if (prefs.autoCopy === true || prefs.afterCapture === 'copy') await actions.copyToClipboard();
+    if (prefs.autoCopy === true || prefs.afterCapture === 'copy') copied = (await actions.copyToClipboard()) !== false;
     if (prefs.afterCapture === 'save') await actions.saveImage();
   } catch (e) {
     // The actions report their own failures; anything else must not break the capture.
     console.warn('after-capture actions:', e);
   }
+  return copied;
 }

@@ -7,6 +7,7 @@ import { encodeCanvasPart, PNG } from '../picture/encode';
 import { holdPicture, releasePicture } from '../picture/held';
 import { pngAddress } from '../picture/picture';
 import { actions } from '../base/actions';
+import { layoutSettled } from '../base/layout';
 import { setStatus } from '../base/status';
 import { showToast } from '../base/toast';
 import { runAfterCaptureActions } from './after';
@@ -132,9 +133,16 @@ export async function completeCapture(editor: PageEditor, index: number, shot = 
   await sleep(SETTLE_MS);
   picture = await encodedText(text);
   await callHost('ShowMainWindow');
+  // The window may come back at another size than the one the picture was fitted to (one
+  // maximised before the capture comes back at its normal size), a moment after the show:
+  // once it has it, the picture is fitted to it again, before the copy that may follow
+  // exports the part of the picture on view.
+  await layoutSettled();
+  await actions.fitView();
   actions.captureShown();
-  await runAfterCaptureActions(picture);
-  showToast(DONE);
+  // A copy that failed says so in its toast, which the capture's own would replace at once.
+  if (await runAfterCaptureActions(picture)) showToast(DONE);
+  else setStatus(DONE);
 }
 
 /** The capture image text once encoded; without one the window comes back and it fails. */

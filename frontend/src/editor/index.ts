@@ -18,7 +18,7 @@ import { installLoading } from './loading';
 import { canvasSurface } from './surface';
 import { askText } from './textDialog';
 import { toolFromShortcut, toolShortcutLabel } from './tools';
-import { installView, onWindowResize, scrollContainer } from './view';
+import { installView, onWindowResize, refitted, scrollContainer } from './view';
 
 export type { PageEditor } from './editor';
 
@@ -108,6 +108,7 @@ export function installEditor(): PageEditor {
     hideSmilePanel,
     redraw: () => editor.redraw(),
     onWindowResize: () => onWindowResize(editor),
+    fitView: () => refitted(editor),
   });
   return editor;
 }

@@ -78,6 +78,23 @@ export function refit(editor: Editor): void {
   nextFrame(() => fitToView(editor));
 }
 
+/** The longest a refit waits for frames, for a page that draws none (its window hidden). */
+const REFIT_FRAMES_MS = 500;
+
+/**
+ * Fits the picture to the view again, as on loading it; resolves once the view is final, its
+ * scroll position included (refit's second fit comes a frame later, its scroll two frames
+ * after that), or after REFIT_FRAMES_MS when no frames come.
+ */
+export async function refitted(editor: Editor): Promise<void> {
+  if (!editor.picture) return;
+  refit(editor);
+  const frames = (async () => {
+    for (let i = 0; i < 4; ++i) await new Promise<void>((r) => nextFrame(r));
+  })();
+  await Promise.race([frames, new Promise<void>((r) => setTimeout(r, REFIT_FRAMES_MS))]);
+}
+
 export function zoomAt(editor: Editor, pageX: number, pageY: number, factor: number): void {
   const c = scrollContainer();
   const canvas = editorCanvas();

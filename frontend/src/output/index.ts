@@ -50,10 +50,8 @@ export function installOutput(editor: PageEditor, prefs: () => ExportPrefs): Exp
   const exporter = pageExporter(editor, prefs);
   provideActions({
     saveImage: exporter.saveImage,
-    // The action table has no use for the outcome: the copy reports it in its message.
-    copyToClipboard: async () => {
-      await exporter.copyToClipboard();
-    },
+    // The copy reports its outcome in its toast; the capture flow also needs to know it failed.
+    copyToClipboard: exporter.copyToClipboard,
   });
   byId('saveBtn')?.addEventListener('click', () => void exporter.saveImage());
   byId('copyBtn')?.addEventListener('click', () => void exporter.copyToClipboard());

@@ -306,11 +306,26 @@ describe('after a capture', () => {
     expect(log).toEqual(['history picture', 'copy', 'copied', 'save']);
   });
 
+  it('answers whether the copy went through, and saves either way', async () => {
+    for (const outcome of [true, false]) {
+      const log: string[] = [];
+      provideActions({
+        addToHistory: () => {},
+        copyToClipboard: async () => { log.push('copy'); return outcome; },
+        saveImage: async () => { log.push('save'); },
+      });
+      useAfterCapturePrefs(() => ({ autoCopy: true, afterCapture: 'save' }));
+      expect(await runAfterCaptureActions('picture')).toBe(outcome);
+      expect(log).toEqual(['copy', 'save']);
+    }
+  });
+
   it('never fails, even when an action throws', async () => {
     provideActions({ copyToClipboard: () => Promise.reject(new Error('broken')) });
     useAfterCapturePrefs(() => ({ autoCopy: true, afterCapture: 'editor' }));
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    await expect(runAfterCaptureActions('picture')).resolves.toBeUndefined();
+    // Nothing was reported by the copy itself, so the capture's own message may follow.
+    await expect(runAfterCaptureActions('picture')).resolves.toBe(true);
     expect(warn).toHaveBeenCalled();
     warn.mockRestore();
   });

@@ -50,10 +50,12 @@ public:
         // Qt reports its own change at once. A compositor that takes the copy sends the new
         // selection back: one more change, handled on the GUI thread once the sync below is
         // answered. One that ignores it (a stale input serial) sends nothing; one that refuses
-        // may clear the selection and offer its own kept copy of an older one: two more.
+        // may clear the selection and offer its own kept copy of an older one: two more. One
+        // that cancels the offer (GNOME's, for a window without the keyboard focus although
+        // Qt still counts it in use) makes Qt drop it: one more change too, but no longer ours.
         windows_->awaitServer();
         for (int i = 0; i < 3; ++i) gui_.run([] {});
-        if (*changes_ - before != 2)
+        if (*changes_ - before != 2 || !qt_->owns())
             return Error::wrap(QStringLiteral("clipboard failed"), QStringLiteral("the compositor refused the copy"));
         return {};
     }
