@@ -303,7 +303,7 @@ test('layers stack in their order and the drag areas are marked for the host', a
   });
   expect(seen).toEqual({
     z: ['2', '1000', '1001', '1002', '2900', 'auto'],
-    modals: ['3000', '3000', '3000', '3000', '3000', '3000'],
+    modals: ['3000', '3000', '3000', '3000', '3000', '3000', '3000'],
     drag: ['drag', 'drag', 'no-drag', 'no-drag', 'no-drag', 'no-drag', 'no-drag', ''],
     overflow: ['hidden', 'hidden'],
   });
