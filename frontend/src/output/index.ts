@@ -6,6 +6,7 @@ import { showToast } from '../base/toast';
 import type { PageEditor } from '../editor';
 import { hostOp } from '../host/bridge';
 import { canvasBlob, encodeCanvasPart, partCanvas, PNG } from '../picture/encode';
+import { prepareReadBack } from '../picture/readback';
 import { drawForExport } from './exportCanvas';
 import { createExporter, type Exporter, type ExportPrefs } from './exporter';
 import { visibleCanvasRect } from './visibleRectDom';
@@ -47,6 +48,9 @@ export function pageExporter(editor: PageEditor, prefs: () => ExportPrefs): Expo
 
 /** Sets up the save and copy buttons and provides the save and copy actions. */
 export function installOutput(editor: PageEditor, prefs: () => ExportPrefs): Exporter {
+  // Every picture that leaves the page is read back first (a copy, a save, a region cut-out):
+  // the quick way is learnt now, long before the first of them.
+  void prepareReadBack();
   const exporter = pageExporter(editor, prefs);
   provideActions({
     saveImage: exporter.saveImage,

@@ -49,12 +49,16 @@ export function decodeCapture(base64: string): Promise<HTMLImageElement | null> 
   return decodePicture(pngAddress(base64)).catch(() => null);
 }
 
-/** A part of a decoded picture, pixel for pixel, on a canvas of its own size. */
+/**
+ * A part of a decoded picture, pixel for pixel, on a canvas of its own size. Its pixels are
+ * read for the capture image text: the canvas is kept in memory like every canvas the page
+ * reads (readback.ts learns its rounding on such a canvas), never on a graphics card.
+ */
 export function cutPicture(img: CanvasImageSource, r: { x: number; y: number; width: number; height: number }): HTMLCanvasElement {
   const canvas = document.createElement('canvas');
   canvas.width = r.width;
   canvas.height = r.height;
-  canvas.getContext('2d')?.drawImage(img, r.x, r.y, r.width, r.height, 0, 0, r.width, r.height);
+  canvas.getContext('2d', { willReadFrequently: true })?.drawImage(img, r.x, r.y, r.width, r.height, 0, 0, r.width, r.height);
   return canvas;
 }
 
