@@ -27,10 +27,9 @@ export const canvasSurface: Surface<PagePicture> = {
   },
   cut(r) {
     const canvas = editorCanvas();
-    const ctx = canvas ? context2d(canvas) : null;
-    if (!canvas || !ctx || canvas.width === 0) return null;
+    if (!canvas || !context2d(canvas) || canvas.width === 0) return null;
     // The cut is held as pixels: no image encoder runs, and decoding its address is instant.
-    return holdPicture(cutCanvas(ctx, r));
+    return holdPicture(cutCanvas(canvas, r));
   },
   measure: measureTextLine,
 };
