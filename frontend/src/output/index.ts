@@ -4,6 +4,7 @@ import { provideActions } from '../base/actions';
 import { byId } from '../base/dom';
 import { showToast } from '../base/toast';
 import type { PageEditor } from '../editor';
+import { canvasShowingExport } from '../editor/surface';
 import { hostOp } from '../host/bridge';
 import { canvasBlob, encodeCanvasPart, partCanvas, PNG } from '../picture/encode';
 import { prepareReadBack } from '../picture/readback';
@@ -25,7 +26,12 @@ async function writeBrowserClipboard(png: Blob): Promise<void> {
 export function pageExporter(editor: PageEditor, prefs: () => ExportPrefs): Exporter {
   return createExporter({
     hasPicture: () => editor.hasPicture(),
-    draw: () => drawForExport({ picture: editor.picture, shapes: editor.shapes, measure: editor.measure }),
+    draw: () => drawForExport({
+      picture: editor.picture,
+      shapes: editor.shapes,
+      measure: editor.measure,
+      shown: canvasShowingExport(editor.picture, editor.shapes),
+    }),
     visibleRect: () => visibleCanvasRect(editor.hasPicture()),
     prefs,
     host: {
