@@ -3,7 +3,7 @@
 // tens of milliseconds instead of seconds) and makes smaller PNGs, so the pixels go there
 // when the caller hands in that encoder; the canvas encoder is the fallback.
 import type { Box } from '../geometry/shapes';
-import { readPixels, type Pixels } from './readback';
+import { readPixels, releasePixels, type Pixels } from './readback';
 
 /** The host's encoder: RGBA pixels → base64 of the encoded file; rejects with a text. */
 export type PixelEncoder = (
@@ -100,11 +100,16 @@ export async function encodeCanvasPart(
   const pixels = await readPixels(part.canvas, part.rect);
   if (!pixels) return null;
   try {
-    return await hostEncoder(pixels.data, pixels.width, pixels.height, encoding.mime, encoding.quality ?? 1);
-  } catch (e) {
-    console.warn('the program could not encode the picture, the page does:', e);
+    try {
+      // The bytes leave the page before the call answers: they may be reused afterwards.
+      return await hostEncoder(pixels.data, pixels.width, pixels.height, encoding.mime, encoding.quality ?? 1);
+    } catch (e) {
+      console.warn('the program could not encode the picture, the page does:', e);
+    }
+    // Put back, the pixels are the canvas's as they were: getImageData and putImageData give
+    // back every premultiplied value.
+    return await viaCanvasEncoder(canvasOf(pixels), encoding);
+  } finally {
+    releasePixels(pixels);
   }
-  // Put back, the pixels are the canvas's as they were: getImageData and putImageData give
-  // back every premultiplied value.
-  return viaCanvasEncoder(canvasOf(pixels), encoding);
 }

@@ -52,9 +52,37 @@ function frameOf(canvas: HTMLCanvasElement, r: Box): VideoFrame | null {
   }
 }
 
+// Fresh memory is expensive here, as the host measured too (host/platform/big_buffer.h): a
+// read into a new 4K array takes ~14 ms more than one into an array written before. The array
+// of a read whose bytes are no longer needed (releasePixels) is therefore kept a minute, and
+// the next read that fits in it takes it.
+const KEEP_SPARE_MS = 60_000;
+let spare: ArrayBuffer | null = null;
+let spareTimer: ReturnType<typeof setTimeout> | undefined;
+
+function takeArray(bytes: number): Uint8ClampedArray<ArrayBuffer> {
+  const kept = spare;
+  if (!kept || kept.byteLength < bytes) return new Uint8ClampedArray(bytes);
+  spare = null;
+  clearTimeout(spareTimer);
+  return new Uint8ClampedArray(kept, 0, bytes);
+}
+
+/**
+ * Hands back the pixels of a read that nobody uses any more, so that a later read may write
+ * over them instead of into new memory. Only the larger of two arrays is kept.
+ */
+export function releasePixels(pixels: Pixels): void {
+  const buffer = pixels.data.buffer;
+  if (spare && spare.byteLength >= buffer.byteLength) return;
+  spare = buffer;
+  clearTimeout(spareTimer);
+  spareTimer = setTimeout(() => { spare = null; }, KEEP_SPARE_MS);
+}
+
 /** The frame's bytes, tightly packed rows in its own order; null when they do not come so. */
 async function frameBytes(frame: VideoFrame, w: number, h: number): Promise<Uint8ClampedArray<ArrayBuffer> | null> {
-  const data = new Uint8ClampedArray(w * h * 4);
+  const data = takeArray(w * h * 4);
   const layout = await frame.copyTo(data);
   return layout.length === 1 && layout[0].offset === 0 && layout[0].stride === w * 4 ? data : null;
 }

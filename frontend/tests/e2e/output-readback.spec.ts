@@ -191,3 +191,33 @@ test('a copy while a shape is being drawn leaves the shape out', async ({ page }
   await page.mouse.up();
   expect(await compare(page, 'before')).toEqual({ sizes: [[W, H], [W, H]], differing: 0, translucent: true });
 });
+
+test("a copy's pixels stay as read while the program encodes them, though another copy reads meanwhile", async ({ page }) => {
+  // The encoder double keeps the very array it is handed and answers only when told to.
+  await openTranslucent(page, `(pixels, w, h) => new Promise((resolve) => {
+    (window.__held ??= []).push({ pixels, w, h, answer: () => resolve('iVBORw0KGgo=') });
+  })`);
+  const whole = { x: 0, y: 0, w: W, h: H };
+  const held = () => page.evaluate(() => ((window as unknown as { __held?: unknown[] }).__held ?? []).length);
+  await tool(page, 'marker');
+  await drag(page, [10, 20], [300, 240], 12);
+  await keepShown(page, 'first', whole);
+  await page.keyboard.press('Control+c');
+  await expect.poll(held).toBe(1);
+  await tool(page, 'rect');
+  await drag(page, [40, 30], [200, 200]);
+  await keepShown(page, 'second', whole);
+  await page.keyboard.press('Control+c');
+  await expect.poll(held).toBe(2);
+  const differing = await page.evaluate(() => {
+    const w = window as unknown as { __kept: Record<string, ImageData>; __held: Array<{ pixels: Uint8ClampedArray; answer: () => void }> };
+    const count = (a: Uint8ClampedArray, b: Uint8ClampedArray) => a.reduce((n, v, i) => n + (v === b[i] ? 0 : 1), 0);
+    const result = [count(w.__held[0].pixels, w.__kept.first.data), count(w.__held[1].pixels, w.__kept.second.data)];
+    for (const h of w.__held) h.answer();
+    return result;
+  });
+  expect(differing).toEqual([0, 0]);
+  // The two states differ, so a shared array would have shown.
+  expect((await compare(page, 'first', 'second')).differing).toBeGreaterThan(100);
+  await expect(page.locator('#toast')).toHaveText(/^Скопировано: видимая область/);
+});
