@@ -250,11 +250,13 @@ def main():
             capture_into_editor(page, timeout=120)
             draw_shapes(page)
             page.evaluate(WATCH_READS)
-            whole_read, memory_copy = time_whole_read(page)
             copy, copy_reads = reads_of(page, lambda: time_copy(page))
             save, save_reads = reads_of(page, lambda: time_save_dialog(desk, page))
             crop, crop_reads = reads_of(page, lambda: time_crop(page))
             region, region_reads = reads_of(page, lambda: time_region(desk, page, size))
+            # Last of the page's figures: its arrays of 33 MB each leave the garbage collector
+            # work that would land in the actions' figures.
+            whole_read, memory_copy = time_whole_read(page)
             history = time_history_open(page)
             clip = subprocess.run(['xclip', '-selection', 'clipboard', '-o', '-t', 'image/png'], env=desk.env,
                                   capture_output=True, timeout=60).stdout
