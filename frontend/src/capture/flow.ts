@@ -170,27 +170,10 @@ async function chooseRegion(index: number, shot: string): Promise<RegionChoice> 
   }
 }
 
-/** Longest wait for a frame: a page that draws none (a hidden window) goes on after it. */
-const FRAME_WAIT_MS = 100;
-
-/** Resolves once the page has drawn its next frame, or after FRAME_WAIT_MS. */
-function afterNextFrame(): Promise<void> {
-  return new Promise((resolve) => {
-    const late = setTimeout(resolve, FRAME_WAIT_MS);
-    if (typeof requestAnimationFrame !== 'function') return;
-    requestAnimationFrame(() => setTimeout(() => {
-      clearTimeout(late);
-      resolve();
-    }, 0));
-  });
-}
-
 /**
  * Makes the cut-out the editor's picture as it is, held as pixels (no PNG round trip), then
- * starts encoding it as PNG text through the program's encoder once the editor has shown it:
- * reading its pixels keeps the page busy for a while (~25 ms at 4K), which the user would
- * otherwise wait for before seeing the cut-out. Nobody draws on the canvas, and within a frame
- * of becoming the document it cannot be released, so it is read as cut.
+ * starts encoding it as PNG text through the program's encoder. The pixels are read before
+ * this returns, so the editor may release the canvas later without harm.
  */
 async function showCutOut(editor: PageEditor, cutOut: HTMLCanvasElement): Promise<{ text: Promise<string | null> }> {
   const address = holdPicture(cutOut);
@@ -201,8 +184,6 @@ async function showCutOut(editor: PageEditor, cutOut: HTMLCanvasElement): Promis
     throw e;
   }
   const whole = { x: 0, y: 0, w: cutOut.width, h: cutOut.height };
-  const text = afterNextFrame()
-    .then(() => encodeCanvasPart({ canvas: cutOut, rect: whole }, PNG, hostOp('EncodePicture')))
-    .catch(() => null);
+  const text = encodeCanvasPart({ canvas: cutOut, rect: whole }, PNG, hostOp('EncodePicture')).catch(() => null);
   return { text };
 }
