@@ -7,7 +7,8 @@
 // OffscreenCanvas too: ~7× copying the same 33 MB into a new array (~19 ms). A VideoFrame
 // made from the canvas hands over the canvas's own bytes, premultiplied B,G,R,A: ~2 ms into
 // memory already written once, ~16 ms into a new array; turning them into getImageData's
-// bytes here takes ~7–11 ms more (unpremultiply.ts). A whole read: ~25 ms, 1.4× the copy.
+// bytes here takes ~7–11 ms more (unpremultiply.ts). A whole read: ~14 ms into a kept array,
+// ~25 ms into a new one (0.8× and 1.4× the copy).
 //
 // Each read is noted as a performance measure named READ_BACK, with the rectangle's size and
 // the way taken in its detail, for the output benchmark.
