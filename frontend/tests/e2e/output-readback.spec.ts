@@ -112,31 +112,32 @@ async function copy(page: Page): Promise<string> {
   return page.evaluate(() => (window as unknown as { __copied: string }).__copied);
 }
 
+/** A drag with a tool: the tool, the picture points it goes between, and the pointer's steps. */
+type Stroke = [tool: string, from: [number, number], to: [number, number], steps?: number];
+
+const MARKER: Stroke = ['marker', [10, 20], [300, 240], 12];
+
+async function drawStrokes(page: Page, strokes: Stroke[]): Promise<void> {
+  for (const [name, from, to, steps] of strokes) {
+    await tool(page, name);
+    await drag(page, from, to, steps);
+  }
+}
+
 test.describe('a copy reads the pixels as getImageData gives them', () => {
-  const documents: Array<{ name: string; edit: (page: Page) => Promise<void> }> = [
+  const documents: Array<{ name: string; strokes: Stroke[]; then?: (page: Page) => Promise<void> }> = [
     {
       name: 'half-transparent marker strokes and a rectangle over translucent pixels',
-      edit: async (page) => {
-        await tool(page, 'marker');
-        await drag(page, [10, 20], [300, 240], 12);
-        await tool(page, 'rect');
-        await drag(page, [40, 30], [200, 200]);
-      },
+      strokes: [MARKER, ['rect', [40, 30], [200, 200]]],
     },
     {
       name: 'a blur over translucent pixels and a stroke',
-      edit: async (page) => {
-        await tool(page, 'marker');
-        await drag(page, [20, 200], [300, 60], 8);
-        await tool(page, 'blur');
-        await drag(page, [50, 40], [280, 230]);
-      },
+      strokes: [['marker', [20, 200], [300, 60], 8], ['blur', [50, 40], [280, 230]]],
     },
     {
       name: 'zoomed in: the visible part, away from the corner',
-      edit: async (page) => {
-        await tool(page, 'marker');
-        await drag(page, [10, 250], [310, 5], 8);
+      strokes: [['marker', [10, 250], [310, 5], 8]],
+      then: async (page) => {
         const p = await at(page, 220, 170);
         await page.mouse.move(p.x, p.y);
         await page.keyboard.down('Control');
@@ -152,7 +153,8 @@ test.describe('a copy reads the pixels as getImageData gives them', () => {
   for (const d of documents) {
     test(d.name, async ({ page }) => {
       await openTranslucent(page);
-      await d.edit(page);
+      await drawStrokes(page, d.strokes);
+      await d.then?.(page);
       // Nothing selected: the canvas shows the document exactly as exported.
       await tool(page, 'select');
       const r = await visibleRect(page);
@@ -166,8 +168,7 @@ test.describe('a copy reads the pixels as getImageData gives them', () => {
 
 test("without the program's encoder the page encodes the pixels it read", async ({ page }) => {
   await openTranslucent(page, '() => Promise.reject("encode picture failed: unsupported format")');
-  await tool(page, 'marker');
-  await drag(page, [10, 20], [300, 240], 12);
+  await drawStrokes(page, [MARKER]);
   const whole = { x: 0, y: 0, w: W, h: H };
   await keepShown(page, 'shown', whole);
   await keepPng(page, 'copied', await copy(page));
@@ -199,13 +200,11 @@ test("a copy's pixels stay as read while the program encodes them, though anothe
   })`);
   const whole = { x: 0, y: 0, w: W, h: H };
   const held = () => page.evaluate(() => ((window as unknown as { __held?: unknown[] }).__held ?? []).length);
-  await tool(page, 'marker');
-  await drag(page, [10, 20], [300, 240], 12);
+  await drawStrokes(page, [MARKER]);
   await keepShown(page, 'first', whole);
   await page.keyboard.press('Control+c');
   await expect.poll(held).toBe(1);
-  await tool(page, 'rect');
-  await drag(page, [40, 30], [200, 200]);
+  await drawStrokes(page, [['rect', [40, 30], [200, 200]]]);
   await keepShown(page, 'second', whole);
   await page.keyboard.press('Control+c');
   await expect.poll(held).toBe(2);
