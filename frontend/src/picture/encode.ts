@@ -98,7 +98,8 @@ export async function encodeCanvasPart(
 ): Promise<string | null> {
   if (!hostEncoder) return viaCanvasEncoder(partCanvas(part), encoding);
   const pixels = await readPixels(part.canvas, part.rect);
-  if (!pixels) return null;
+  // Pixels that cannot be read here may still be encoded by the canvas itself.
+  if (!pixels) return viaCanvasEncoder(partCanvas(part), encoding);
   try {
     try {
       // The bytes leave the page before the call answers: they may be reused afterwards.
