@@ -1,9 +1,12 @@
 """What the user waits for when a picture leaves the editor, in the real program on a virtual
 desktop: Ctrl+C until the clipboard holds the picture, Ctrl+S until the save dialog asks for a
 name, a crop of nine tenths of the picture and a full-size region cut-out until the editor
-shows it; a 1920×1080 and a 3840×2160 screenshot with 50 shapes over it. In the same run,
-libpng's default-level encoding of the same pixels (what a peer built on libpng pays for the
-file). Medians; prints figures, never fails on a clock."""
+shows it (from the release of a drag whose last move has been drawn: the redraws of a drag are
+the editor benchmark's); a 1920×1080 and a 3840×2160 screenshot with 50 shapes over it. In the
+same run, libpng's default-level encoding of the same pixels (what a peer built on libpng pays
+for the file). Beside them, the pixels' read-back out of the canvas: getImageData of the whole
+editor canvas against a memory copy of the same bytes, and the reads each action makes, as the
+page notes them. Medians; prints figures, never fails on a clock."""
 import json
 import os
 import statistics
@@ -44,6 +47,45 @@ PRESS_UNTIL_TOAST = '''(async (key) => {
 })'''
 
 
+# Reads of canvas pixels, timed in the page. The page notes each read-back it makes as a
+# performance measure named 'read-back', its way in the detail; for a page that notes none
+# (an older build), getImageData itself is timed through a wrapper, for reads of at least a
+# tenth of a megapixel.
+WATCH_READS = '''(() => {
+  if (window.__benchReads) return;
+  window.__benchReads = [];
+  const own = CanvasRenderingContext2D.prototype.getImageData;
+  CanvasRenderingContext2D.prototype.getImageData = function (x, y, w, h, ...rest) {
+    const t = performance.now();
+    const read = own.call(this, x, y, w, h, ...rest);
+    if (w * h >= 100000) window.__benchReads.push({ ms: performance.now() - t, w, h, way: 'getImageData' });
+    return read;
+  };
+})()'''
+TAKE_READS = '''(() => {
+  const noted = performance.getEntriesByName('read-back')
+    .map((e) => ({ ms: e.duration, w: e.detail.width, h: e.detail.height, way: e.detail.way }));
+  performance.clearMeasures('read-back');
+  const wrapped = window.__benchReads.splice(0);
+  return noted.length ? noted : wrapped;
+})()'''
+# getImageData of the whole editor canvas, then a copy of the bytes it gave into a new array:
+# what a read-back costs at least.
+WHOLE_READ = '''(() => {
+  const c = document.getElementById('canvas');
+  const ctx = c.getContext('2d');
+  let t = performance.now();
+  const pixels = ctx.getImageData(0, 0, c.width, c.height).data;
+  const read = performance.now() - t;
+  t = performance.now();
+  const copy = pixels.slice();
+  const copied = performance.now() - t;
+  return [read, copied, copy.length === pixels.length];
+})()'''
+# Resolves once the page has drawn a frame after now: the drag's last move is on screen.
+NEXT_FRAME = 'new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)))'
+
+
 KEY_PRESS = ("document.dispatchEvent(new KeyboardEvent('keydown', { key, code: 'Key' + key.toUpperCase(),"
              " ctrlKey: true, bubbles: true, cancelable: true }));")
 assert KEY_PRESS in PRESS_UNTIL_TOAST
@@ -74,6 +116,26 @@ def draw_shapes(page):
         a = (left + width * (fx + 0.01), top + height * (fy + 0.02))
         b = (left + width * (fx + 0.08), top + height * (fy + 0.15))
         drag(page, a, b)
+
+
+def time_whole_read(page):
+    """Medians of getImageData of the whole editor canvas and of a memory copy of its bytes."""
+    reads, copies = [], []
+    for _ in range(RUNS):
+        read, copied, same = page.evaluate(WHOLE_READ)
+        if not same:
+            raise RuntimeError('the copy is not the size of the pixels read')
+        reads.append(read)
+        copies.append(copied)
+    page.evaluate(TAKE_READS)
+    return statistics.median(reads), statistics.median(copies)
+
+
+def reads_of(page, action):
+    """Runs `action` (which returns its own figure); returns it with the reads it made."""
+    page.evaluate(TAKE_READS)
+    figure = action()
+    return figure, page.evaluate(TAKE_READS)
 
 
 def dialog_open(desk):
@@ -115,6 +177,7 @@ def time_crop(page):
         b = (left + width * 0.95, top + height * 0.95)
         mouse(page, 'mousePressed', *a)
         page.call('Input.dispatchMouseEvent', type='mouseMoved', x=b[0], y=b[1], button='left', buttons=1)
+        page.evaluate(NEXT_FRAME)
         t = time.monotonic()
         mouse(page, 'mouseReleased', *b)
         wait_for(lambda: page.evaluate(CANVAS_SIZE) != [w, h], 60, 0.005, 'the cropped picture')
@@ -142,6 +205,7 @@ def time_region(desk, page, size):
         time.sleep(0.5)
         mouse(page, 'mousePressed', 0, 0)
         page.call('Input.dispatchMouseEvent', type='mouseMoved', x=width - 1, y=height - 1, button='left', buttons=1)
+        page.evaluate(NEXT_FRAME)
         t = time.monotonic()
         mouse(page, 'mouseReleased', width - 1, height - 1)
         wait_for(lambda: page.evaluate(CANVAS_SIZE)[0] != 1, 60, 0.005, 'the cut-out in the editor')
@@ -185,10 +249,14 @@ def main():
             wait_for(app.viewable, 30, what='the window on screen')
             capture_into_editor(page, timeout=120)
             draw_shapes(page)
-            copy = time_copy(page)
-            save = time_save_dialog(desk, page)
-            crop = time_crop(page)
-            region = time_region(desk, page, size)
+            page.evaluate(WATCH_READS)
+            copy, copy_reads = reads_of(page, lambda: time_copy(page))
+            save, save_reads = reads_of(page, lambda: time_save_dialog(desk, page))
+            crop, crop_reads = reads_of(page, lambda: time_crop(page))
+            region, region_reads = reads_of(page, lambda: time_region(desk, page, size))
+            # Last of the page's figures: its arrays of 33 MB each leave the garbage collector
+            # work that would land in the actions' figures.
+            whole_read, memory_copy = time_whole_read(page)
             history = time_history_open(page)
             clip = subprocess.run(['xclip', '-selection', 'clipboard', '-o', '-t', 'image/png'], env=desk.env,
                                   capture_output=True, timeout=60).stdout
@@ -203,7 +271,25 @@ def main():
         print(f'  {"Ctrl+S → dialog asks for a name":42} {save:8.1f} ms   {save / ref["ms"]:.2f} × libpng')
         print(f'  {"crop of nine tenths → editor shows it":42} {crop:8.1f} ms   {crop / ref["ms"]:.2f} × libpng')
         print(f'  {"full-size region cut-out → editor shows it":42} {region:8.1f} ms   {region / ref["ms"]:.2f} × libpng')
-        print(f'  {"history item clicked → editor shows the shot":42} {history:8.1f} ms', flush=True)
+        print(f'  {"history item clicked → editor shows the shot":42} {history:8.1f} ms')
+        print(f'  read-back, against a memory copy of the same pixels ({memory_copy:.1f} ms for the whole canvas):')
+        print(f'  {"getImageData of the whole canvas":42} {whole_read:8.1f} ms   {whole_read / memory_copy:5.1f} × a copy')
+        for name, reads in [('Ctrl+C', copy_reads), ('Ctrl+S', save_reads), ('crop', crop_reads),
+                            ('region cut-out', region_reads)]:
+            print_reads(name, reads, memory_copy)
+        sys.stdout.flush()
+
+
+def print_reads(action, reads, memory_copy):
+    """One line for the reads an action made: their median, size and way, or that it made none."""
+    if not reads:
+        print(f'  {"in " + action:42}     none')
+        return
+    ms = statistics.median(r['ms'] for r in reads)
+    sizes = sorted({f"{r['w']}×{r['h']}" for r in reads})
+    ways = sorted({r['way'] for r in reads})
+    print(f'  {"in " + action:42} {ms:8.1f} ms   {ms / memory_copy:5.1f} × a copy   '
+          f'{len(reads)} of {", ".join(sizes)} through {", ".join(ways)}')
 
 
 if __name__ == '__main__':

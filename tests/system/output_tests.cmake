@@ -1,1 +1,1 @@
-quorvane_system_test(output_system_test.py Copy Save)
+quorvane_system_test(output_system_test.py Copy TranslucentCopy Save)

@@ -1,5 +1,5 @@
 // The page's two ways of getting the picture out: save it as a file and copy it to the
-// clipboard. Both draw the document afresh without the selection frame (see exportCanvas.ts)
+// clipboard. Both take the document without the selection frame (see exportCanvas.ts)
 // and hand the pixels to the desktop program's encoder when it offers one, the canvas's
 // otherwise. Everything that touches the page or the host comes in through `ExporterDeps`,
 // so the steps and their messages can be checked with fakes; index.ts makes the page's one.
@@ -41,7 +41,10 @@ export interface ExportHost {
 
 export interface ExporterDeps {
   hasPicture(): boolean;
-  /** The document drawn for export on a canvas of its own; null without a picture. */
+  /**
+   * A canvas holding the document as exported, to be read at once: the editor's own where it
+   * shows just that, else one of its own; null without a picture.
+   */
   draw(): HTMLCanvasElement | null;
   /** The part of the canvas the user sees, in canvas pixels: what a copy takes. */
   visibleRect(): ExportRect;

@@ -4,8 +4,10 @@ import { provideActions } from '../base/actions';
 import { byId } from '../base/dom';
 import { showToast } from '../base/toast';
 import type { PageEditor } from '../editor';
+import { canvasShowingExport } from '../editor/surface';
 import { hostOp } from '../host/bridge';
 import { canvasBlob, encodeCanvasPart, partCanvas, PNG } from '../picture/encode';
+import { prepareReadBack } from '../picture/readback';
 import { drawForExport } from './exportCanvas';
 import { createExporter, type Exporter, type ExportPrefs } from './exporter';
 import { visibleCanvasRect } from './visibleRectDom';
@@ -24,7 +26,12 @@ async function writeBrowserClipboard(png: Blob): Promise<void> {
 export function pageExporter(editor: PageEditor, prefs: () => ExportPrefs): Exporter {
   return createExporter({
     hasPicture: () => editor.hasPicture(),
-    draw: () => drawForExport({ picture: editor.picture, shapes: editor.shapes, measure: editor.measure }),
+    draw: () => drawForExport({
+      picture: editor.picture,
+      shapes: editor.shapes,
+      measure: editor.measure,
+      shown: canvasShowingExport(editor.picture, editor.shapes),
+    }),
     visibleRect: () => visibleCanvasRect(editor.hasPicture()),
     prefs,
     host: {
@@ -47,6 +54,9 @@ export function pageExporter(editor: PageEditor, prefs: () => ExportPrefs): Expo
 
 /** Sets up the save and copy buttons and provides the save and copy actions. */
 export function installOutput(editor: PageEditor, prefs: () => ExportPrefs): Exporter {
+  // Every picture that leaves the page is read back first (a copy, a save, a region cut-out):
+  // the quick way is learnt now, long before the first of them.
+  void prepareReadBack();
   const exporter = pageExporter(editor, prefs);
   provideActions({
     saveImage: exporter.saveImage,

@@ -3,6 +3,7 @@
 // tens of milliseconds instead of seconds) and makes smaller PNGs, so the pixels go there
 // when the caller hands in that encoder; the canvas encoder is the fallback.
 import type { Box } from '../geometry/shapes';
+import { readPixels, releasePixels, type Pixels } from './readback';
 
 /** The host's encoder: RGBA pixels → base64 of the encoded file; rejects with a text. */
 export type PixelEncoder = (
@@ -64,37 +65,52 @@ export function canvasBlob(canvas: HTMLCanvasElement, encoding: Encoding): Promi
   });
 }
 
-/** The pixels of `part`, read back from its canvas. */
-export function partPixels({ canvas, rect }: CanvasPart): ImageData | null {
-  const ctx = canvas.getContext('2d', { willReadFrequently: false });
-  if (!ctx) return null;
+/** A new canvas holding `pixels`; null where none can be made. */
+function canvasOf(pixels: Pixels): HTMLCanvasElement | null {
   try {
-    return ctx.getImageData(rect.x, rect.y, rect.w, rect.h);
+    const canvas = document.createElement('canvas');
+    canvas.width = pixels.width;
+    canvas.height = pixels.height;
+    const ctx = canvas.getContext('2d', { willReadFrequently: true });
+    if (!ctx) return null;
+    ctx.putImageData(new ImageData(pixels.data, pixels.width, pixels.height), 0, 0);
+    return canvas;
   } catch {
     return null;
   }
 }
 
+async function viaCanvasEncoder(canvas: HTMLCanvasElement | null, encoding: Encoding): Promise<string | null> {
+  const blob = canvas ? await canvasBlob(canvas, encoding) : null;
+  return blob ? blobToBase64(blob) : null;
+}
+
 /**
  * `part` encoded as `encoding`, as base64; null when nothing could encode it. With a host
  * encoder the pixels go there; should it fail (a format it lacks, a broken connection), the
- * canvas encoder still makes the file, only slower.
+ * canvas encoder still makes the file from the pixels read, only slower. The canvas is read
+ * as it is at the call, never later: it may be the editor's own, which goes on changing.
  */
 export async function encodeCanvasPart(
   part: CanvasPart,
   encoding: Encoding,
   hostEncoder?: PixelEncoder,
 ): Promise<string | null> {
-  if (hostEncoder) {
-    const pixels = partPixels(part);
-    if (pixels) {
-      try {
-        return await hostEncoder(pixels.data, pixels.width, pixels.height, encoding.mime, encoding.quality ?? 1);
-      } catch (e) {
-        console.warn('the program could not encode the picture, the page does:', e);
-      }
+  if (!hostEncoder) return viaCanvasEncoder(partCanvas(part), encoding);
+  const pixels = await readPixels(part.canvas, part.rect);
+  // Pixels that cannot be read here may still be encoded by the canvas itself.
+  if (!pixels) return viaCanvasEncoder(partCanvas(part), encoding);
+  try {
+    try {
+      // The bytes leave the page before the call answers: they may be reused afterwards.
+      return await hostEncoder(pixels.data, pixels.width, pixels.height, encoding.mime, encoding.quality ?? 1);
+    } catch (e) {
+      console.warn('the program could not encode the picture, the page does:', e);
     }
+    // Put back, the pixels are the canvas's as they were: getImageData and putImageData give
+    // back every premultiplied value.
+    return await viaCanvasEncoder(canvasOf(pixels), encoding);
+  } finally {
+    releasePixels(pixels);
   }
-  const blob = await canvasBlob(partCanvas(part), encoding);
-  return blob ? blobToBase64(blob) : null;
 }

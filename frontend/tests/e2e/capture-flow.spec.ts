@@ -340,15 +340,21 @@ test.describe('the cut-out', () => {
     await page.mouse.up();
   }
 
-  test('the editor shows its pixels; the program encodes it as PNG, then the window comes back', async ({ page }) => {
-    await cutOut(page, { EncodePicture: encodeRecorder });
-    await waitDone(page);
-    expect(await editorSize(page)).toEqual([200, 150]);
-    expect(await wrongEditorPixels(page)).toBe(0);
-    expect(await page.evaluate(() => (window as unknown as { __encoded: unknown }).__encoded))
-      .toEqual({ w: 200, h: 150, mime: 'image/png', quality: 1, length: 200 * 150 * 4, wrong: 0 });
-    expect((await callNames(page)).slice(-3)).toEqual(['ExitRegionMode', 'EncodePicture', 'ShowMainWindow']);
-  });
+  // The page reads the pixels through a video frame; a browser without them, through getImageData.
+  for (const { videoFrames, way } of [{ videoFrames: true, way: 'frame' }, { videoFrames: false, way: 'getImageData' }]) {
+    test(`the editor shows its pixels; the program encodes it as PNG, then the window comes back (read through ${way})`, async ({ page }) => {
+      if (!videoFrames) await page.addInitScript(() => { delete (window as { VideoFrame?: unknown }).VideoFrame; });
+      await cutOut(page, { EncodePicture: encodeRecorder });
+      await waitDone(page);
+      expect(await editorSize(page)).toEqual([200, 150]);
+      expect(await wrongEditorPixels(page)).toBe(0);
+      expect(await page.evaluate(() => (window as unknown as { __encoded: unknown }).__encoded))
+        .toEqual({ w: 200, h: 150, mime: 'image/png', quality: 1, length: 200 * 150 * 4, wrong: 0 });
+      expect((await callNames(page)).slice(-3)).toEqual(['ExitRegionMode', 'EncodePicture', 'ShowMainWindow']);
+      expect(await page.evaluate(() => performance.getEntriesByName('read-back')
+        .map((e) => (e as PerformanceMeasure).detail.way))).toEqual([way]);
+    });
+  }
 
   for (const c of [
     { name: 'the program\'s encoder fails', encoder: '() => Promise.reject("encoder broke")', calls: 1 },
