@@ -3,7 +3,8 @@
 import { byId } from '../base/dom';
 import { holdPicture } from '../picture/held';
 import { cutCanvas, type PagePicture } from '../picture/picture';
-import { context2d, renderScene, textMeasurer } from '../render/render';
+import { context2d, textMeasurer } from '../render/render';
+import { SceneCache } from '../render/sceneCache';
 import type { Scene, Surface } from './editor';
 import { clearScrollFill, editorCanvas } from './view';
 
@@ -11,19 +12,23 @@ import { clearScrollFill, editorCanvas } from './view';
 /** Width of one line of a text shape, measured on the editor canvas's context. */
 export const measureTextLine = textMeasurer(editorCanvas);
 
+/** What the editor canvas keeps between its redraws. */
+const editorScene = new SceneCache();
+
 export const canvasSurface: Surface<PagePicture> = {
   show(scene: Scene<PagePicture>): boolean {
     const canvas = editorCanvas();
     const hint = byId('hint');
     if (!scene.picture) {
       if (canvas) { canvas.width = 0; canvas.height = 0; }
+      editorScene.clear();
       if (hint) hint.style.display = '';
       clearScrollFill();
       return true;
     }
     if (hint) hint.style.display = 'none';
     if (!canvas) return false;
-    return renderScene(canvas, { ...scene, picture: scene.picture }, { measure: measureTextLine });
+    return editorScene.render(canvas, { ...scene, picture: scene.picture }, { measure: measureTextLine });
   },
   cut(r) {
     const canvas = editorCanvas();

@@ -1,0 +1,165 @@
+// The editor canvas's redraw, with what it can keep between redraws: a layer holding the
+// picture with the settled shapes drawn over it, and the blurs' pixelated tiles
+// (blurTiles.ts). Each redraw copies the layer onto the canvas and draws only the shapes
+// above it, then the draft and the selection frame; the pixels are the ones renderScene
+// draws from scratch.
+//
+// Nothing tells the cache what changed: each redraw compares every shape's text with the
+// one it had at the previous redraw. The lowest shape that changed is the one being drawn,
+// moved or restyled, so the layer stops below it and it is drawn anew each frame until a
+// redraw finds it unchanged, when the layer takes it and the shapes above it in. Whatever
+// the layer holds is checked the same way, shape by shape, with the picture and its size,
+// so an undo, a crop, a new picture or any edit of a shape in it starts it again from the
+// picture; the view's zoom never reaches the canvas's pixels.
+//
+// Measured with 50 shapes (5 blurs) over a 4K screenshot in the program's web view: a
+// redraw from scratch took 29 ms (20 of them reading pixels back for the blurs); copying
+// the layer takes 2.3 ms and the shapes above it a millisecond or less.
+import type { Shape } from '../geometry/shapes';
+import { BlurTiles, blurKeys, shapeText } from './blurTiles';
+import { context2d, drawDraft, drawSelection, drawShape, type RenderOptions, type Scene } from './render';
+
+const pictureIds = new WeakMap<object, number>();
+let nextPictureId = 1;
+
+/** Names a picture object and its present size (a released held picture shrinks to nothing). */
+function pictureName(p: Scene['picture']): string {
+  let id = pictureIds.get(p);
+  if (id === undefined) {
+    id = nextPictureId++;
+    pictureIds.set(p, id);
+  }
+  return `${id}:${p.naturalWidth}x${p.naturalHeight}`;
+}
+
+/** Index of the first text that differs between the lists (or the shorter list's length). */
+function firstDifference(a: readonly string[], b: readonly string[]): number {
+  const n = Math.min(a.length, b.length);
+  for (let i = 0; i < n; i++) if (a[i] !== b[i]) return i;
+  return n;
+}
+
+/**
+ * The state every drawing function expects of a new context; set on each redraw because
+ * the canvas is no longer cleared (which also reset its state) before it.
+ */
+function freshState(ctx: CanvasRenderingContext2D): void {
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.globalAlpha = 1;
+  ctx.globalCompositeOperation = 'source-over';
+  ctx.filter = 'none';
+  ctx.shadowColor = 'rgba(0, 0, 0, 0)';
+  ctx.shadowBlur = 0;
+  ctx.shadowOffsetX = 0;
+  ctx.shadowOffsetY = 0;
+  ctx.lineCap = 'butt';
+  ctx.lineJoin = 'miter';
+  ctx.miterLimit = 10;
+  ctx.lineDashOffset = 0;
+  ctx.setLineDash([]);
+  ctx.textAlign = 'start';
+  ctx.textBaseline = 'alphabetic';
+  ctx.direction = 'inherit';
+  ctx.imageSmoothingEnabled = true;
+}
+
+export class SceneCache {
+  private layer: HTMLCanvasElement | null = null;
+  /** The picture the layer was started from, as pictureName gives it; empty when none. */
+  private layerPicture = '';
+  /** Texts of the shapes drawn on the layer, bottom up. */
+  private held: string[] = [];
+  /** Texts of the shapes at the previous redraw. */
+  private previous: string[] = [];
+  private readonly tiles = new BlurTiles();
+
+  /**
+   * Draws the scene on `canvas` (sized to the picture), as renderScene would draw it.
+   * Returns false, having drawn nothing, when the canvas has no 2D context.
+   */
+  render(canvas: HTMLCanvasElement, scene: Scene, options: RenderOptions): boolean {
+    const { picture, shapes } = scene;
+    const w = picture.naturalWidth, h = picture.naturalHeight;
+    // Assigning a size clears the canvas even when it is unchanged: only a new size is set.
+    if (canvas.width !== w || canvas.height !== h) {
+      canvas.width = w;
+      canvas.height = h;
+    }
+    const ctx = context2d(canvas);
+    if (!ctx) return false;
+    if (w === 0 || h === 0) return true;
+    const name = pictureName(picture);
+    const texts = shapes.map(shapeText);
+    const keys = blurKeys(shapes, texts, name, options.measure);
+    this.tiles.keepOnly(keys);
+    const changed = firstDifference(texts, this.previous);
+    this.previous = texts;
+    const layer = this.layerFor(scene, name, texts, changed, keys);
+
+    ctx.save();
+    freshState(ctx);
+    let from = 0;
+    if (layer) {
+      ctx.globalCompositeOperation = 'copy';
+      ctx.drawImage(layer, 0, 0);
+      ctx.globalCompositeOperation = 'source-over';
+      from = this.held.length;
+    } else {
+      ctx.clearRect(0, 0, w, h);
+      ctx.drawImage(picture, 0, 0, w, h);
+    }
+    for (let i = from; i < shapes.length; i++) this.drawOne(ctx, shapes[i], keys[i]);
+    if (scene.draft) drawDraft(ctx, scene.draft);
+    if (scene.selected && options.selectionFrame !== false) drawSelection(ctx, scene.selected, options.measure);
+    ctx.restore();
+    return true;
+  }
+
+  /** Frees the layer and the tiles (the canvas shows no picture). */
+  clear(): void {
+    if (this.layer) {
+      this.layer.width = 0;
+      this.layer.height = 0;
+    }
+    this.layer = null;
+    this.layerPicture = '';
+    this.held = [];
+    this.previous = [];
+    this.tiles.clear();
+  }
+
+  private drawOne(ctx: CanvasRenderingContext2D, s: Shape, key: string): void {
+    if (s.type === 'blur') this.tiles.draw(ctx, s, key);
+    else drawShape(ctx, s);
+  }
+
+  /**
+   * The layer brought up to date: the picture and the shapes below `changed` (the lowest
+   * shape changed since the previous redraw). Started again from the picture when the
+   * picture differs or a shape it holds changed; null when no offscreen canvas can be had.
+   */
+  private layerFor(scene: Scene, name: string, texts: string[], changed: number, keys: string[]): HTMLCanvasElement | null {
+    const { picture, shapes } = scene;
+    let layer = this.layer;
+    const stale = name !== this.layerPicture || firstDifference(this.held, texts) < this.held.length;
+    if (!layer || stale) {
+      layer ??= document.createElement('canvas');
+      // A fresh bitmap, as renderScene starts from.
+      layer.width = picture.naturalWidth;
+      layer.height = picture.naturalHeight;
+      const lctx = context2d(layer);
+      if (!lctx) return null;
+      lctx.drawImage(picture, 0, 0, picture.naturalWidth, picture.naturalHeight);
+      this.layer = layer;
+      this.layerPicture = name;
+      this.held = [];
+    }
+    const lctx = context2d(layer);
+    if (!lctx) return null;
+    for (let i = this.held.length; i < changed; i++) {
+      this.drawOne(lctx, shapes[i], keys[i]);
+      this.held.push(texts[i]);
+    }
+    return layer;
+  }
+}
