@@ -1,0 +1,47 @@
+// The renderer's drawing and ink modules in a blank page: draws shapes one at a time on a
+// transparent canvas and answers where paint landed beside where inkBounds says it may.
+import type { Box, Shape } from '../../../src/geometry/shapes';
+import { inkBounds } from '../../../src/render/ink';
+import { context2d, drawShape, pixelateArea, textMeasurer } from '../../../src/render/render';
+
+export interface InkCheck {
+  /** The box of the pixels drawing changed; null when it changed none. */
+  painted: Box | null;
+  ink: Box | null;
+}
+
+const canvas = document.createElement('canvas');
+canvas.width = 900;
+canvas.height = 700;
+const measure = textMeasurer(() => canvas);
+
+/** Noise, so a blur changes pixels wherever it runs. */
+function noise(ctx: CanvasRenderingContext2D): void {
+  const img = ctx.createImageData(canvas.width, canvas.height);
+  let seed = 7;
+  for (let i = 0; i < img.data.length; i++) {
+    seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+    img.data[i] = i % 4 === 3 ? 255 : seed >> 16;
+  }
+  ctx.putImageData(img, 0, 0);
+}
+
+function check(s: Shape): InkCheck {
+  canvas.width = canvas.width;
+  const ctx = context2d(canvas)!;
+  if (s.type === 'blur') noise(ctx);
+  const before = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+  if (s.type === 'blur') pixelateArea(ctx, s.x, s.y, s.w, s.h, s.strength);
+  else drawShape(ctx, s);
+  const after = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
+  let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+  for (let i = 0; i < after.length; i += 4) {
+    if (after[i] === before[i] && after[i + 1] === before[i + 1] && after[i + 2] === before[i + 2] && after[i + 3] === before[i + 3]) continue;
+    const p = i / 4, x = p % canvas.width, y = Math.floor(p / canvas.width);
+    x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
+  }
+  const painted = x0 === Infinity ? null : { x: x0, y: y0, w: x1 + 1 - x0, h: y1 + 1 - y0 };
+  return { painted, ink: inkBounds(s, measure) };
+}
+
+(window as unknown as Record<string, unknown>).__inkCheck = (shapes: Shape[]): InkCheck[] => shapes.map(check);
