@@ -1,9 +1,12 @@
 """Redraw of the editor in the real program on a virtual desktop, at 1920×1080 and 3840×2160:
 a screenshot of the fixture desktop taken into the editor, then the page driver
-(redraw_page.js) times, as medians: a whole redraw of the bare picture (the baseline), then
-with 50 shapes of every kind (5 blurs) a whole redraw, a frame of drawing a rectangle, a
-frame of moving a shape from the middle of the stack and a frame of a live colour change of
-the bottom shape. Ratios are against the bare picture's redraw in the same run.
+(redraw_page.js) times, as medians: a whole redraw of the bare picture (the baseline: a
+frame of drawing a rectangle from corner to corner, whose preview reaches every pixel) and a
+frame of drawing a smaller rectangle over it; then with 50 shapes of every kind (5 blurs) a
+whole redraw, a redraw with nothing changed, a frame of drawing a rectangle, of moving a
+shape from the middle of the stack, the first frame of such a move, and a frame of a live
+colour change of the bottom shape. Ratios are against the bare picture's whole redraw in the
+same run.
 
 QUORVANE_REDRAW_WILL_READ=0 or 1 gives the canvas's 2D context that willReadFrequently
 attribute before the page makes it (the page asks for its own attributes only when it draws
@@ -27,8 +30,10 @@ with open(os.path.join(HERE, 'redraw_page.js')) as f:
 
 ROWS = [
     ('fullRedraw', 'whole redraw, 50 shapes'),
+    ('idleRedraw', 'redraw with nothing changed'),
     ('drawGesture', 'frame drawing a rectangle'),
     ('moveGesture', 'frame moving shape 23 of 50'),
+    ('firstMoveFrame', 'first frame of that move'),
     ('restyleBottom', 'frame restyling the bottom shape'),
 ]
 

@@ -49,14 +49,19 @@
     return t[Math.floor(t.length / 2)];
   }
 
-  /** Times `step(i)` followed by one pixel read, `runs` times after three unmeasured runs. */
-  function timed(runs, step) {
+  /**
+   * Times `step(i)` followed by one pixel read, `runs` times after three unmeasured runs;
+   * `before(i)` and `after(i)` run around each, untimed.
+   */
+  function timed(runs, step, { before = () => {}, after = () => {} } = {}) {
     const times = [];
     for (let i = 0; i < runs + 3; i++) {
+      before(i);
       const t0 = performance.now();
       step(i);
       flush();
       const t = performance.now() - t0;
+      after(i);
       if (i >= 3) times.push(t);
     }
     return { median: median(times), min: Math.min(...times), p90: [...times].sort((a, b) => a - b)[Math.floor(times.length * 0.9)] };
@@ -114,8 +119,22 @@
     return counts;
   }
 
-  /** Redraws of the whole document with nothing changed: a press on the select tool's button. */
-  const fullRedraw = (runs) => timed(runs, () => tool('select'));
+  /**
+   * Whole redraws: frames of drawing a rectangle from corner to corner of the picture, whose
+   * dashed preview reaches every part of the canvas; nothing is added.
+   */
+  function fullRedraw(runs) {
+    const w = canvas.width, h = canvas.height;
+    tool('rect');
+    down(1, 1);
+    const r = timed(runs, (i) => (i % 2 ? move(w - 2, h - 2) : move(w - 4, h - 3)));
+    up(1, 1);
+    tool('select');
+    return r;
+  }
+
+  /** Redraws with nothing changed: a press on the select tool's button. */
+  const idleRedraw = (runs) => timed(runs, () => tool('select'));
 
   /** Frames of drawing a rectangle: each move redraws with the dashed preview; nothing is added. */
   function drawGesture(runs) {
@@ -155,6 +174,26 @@
   }
 
   /**
+   * The first frame of each of `runs` moves of the same step badge: the press (untimed)
+   * selects it, the first move is timed, then it goes back and is released.
+   */
+  function firstMoveFrame(runs) {
+    const { p, sx, sy } = place(23);
+    tool('select');
+    return timed(runs, () => move(p.x + 30 * sx, p.y + 20 * sy), {
+      before: () => {
+        down(p.x, p.y);
+        if (document.getElementById('shapeInspector').classList.contains('hidden')) throw new Error('the step was not selected');
+      },
+      after: () => {
+        move(p.x, p.y);
+        up(p.x, p.y);
+        document.body.dispatchEvent(new MouseEvent('mousedown', { bubbles: true }));
+      },
+    });
+  }
+
+  /**
    * Frames of a live colour change of the bottom shape (the first arrow) through the
    * inspector: every shape and blur lies above what changes.
    */
@@ -177,7 +216,7 @@
   }
 
   window.__redrawBench = {
-    buildDocument, fullRedraw, drawGesture, moveGesture, restyleBottom,
+    buildDocument, fullRedraw, idleRedraw, drawGesture, moveGesture, firstMoveFrame, restyleBottom,
     attributes: () => context().getContextAttributes(),
     size: () => [canvas.width, canvas.height],
   };

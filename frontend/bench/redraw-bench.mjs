@@ -1,7 +1,7 @@
 // Redraw benchmark in headless Chromium, the twin of bench/redraw/bench_redraw.py (the real
 // program): the fixture screenshots at 1920×1080 and 3840×2160 loaded through the page's file
 // input, then the same page driver (bench/redraw/redraw_page.js) times a whole redraw of the
-// bare picture (the baseline), and with 50 shapes (5 blurs) a whole redraw, the gesture frames
+// bare picture (the baseline), and with 50 shapes (5 blurs) the same rows as in the program
 // and, through the benchmark page's handle, the redraw from scratch that keeps nothing between
 // redraws (what every redraw cost before the editor's canvas kept layers).
 // QUORVANE_REDRAW_WILL_READ=0|1 fixes the canvas context's willReadFrequently before the page
@@ -72,8 +72,10 @@ const fromScratch = (page) => page.evaluate((runs) => {
 
 const ROWS = [
   ['fullRedraw', 'whole redraw, 50 shapes'],
+  ['idleRedraw', 'redraw with nothing changed'],
   ['drawGesture', 'frame drawing a rectangle'],
   ['moveGesture', 'frame moving shape 23 of 50'],
+  ['firstMoveFrame', 'first frame of that move'],
   ['restyleBottom', 'frame restyling the bottom shape'],
 ];
 

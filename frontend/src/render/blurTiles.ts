@@ -9,10 +9,9 @@
 //     text, or, for a blur beneath, by that blur's own key (its pixels depend on what lies
 //     under it in turn).
 // A change to any of these gives another key, so a tile never outlives what it shows.
-import type { MeasureText } from '../geometry/shapeGeometry';
 import type { Box, Shape } from '../geometry/shapes';
 import { blurArea, blurBlock, pixelateBuffer } from '../geometry/drawRules';
-import { boxesMeet, inkBounds } from './ink';
+import { boxesMeet } from './ink';
 
 /**
  * The text a shape is compared by: its JSON, where numbers that JSON would turn into null
@@ -24,11 +23,11 @@ export function shapeText(s: Shape): string {
 
 /**
  * The key of each blur's tile, by the shape's index; empty text for other shapes. `texts`
- * holds shapeText of each shape; `picture` names the picture and its size.
+ * holds shapeText of each shape and `inks` its inkBounds; `picture` names the picture and
+ * its size.
  */
-export function blurKeys(shapes: readonly Shape[], texts: readonly string[], picture: string, measure: MeasureText): string[] {
+export function blurKeys(shapes: readonly Shape[], texts: readonly string[], inks: ReadonlyArray<Box | null>, picture: string): string[] {
   const keys = shapes.map(() => '');
-  const inks: Array<Box | null | undefined> = [];
   for (let i = 0; i < shapes.length; i++) {
     const s = shapes[i];
     if (s.type !== 'blur') continue;
@@ -37,8 +36,7 @@ export function blurKeys(shapes: readonly Shape[], texts: readonly string[], pic
     const parts = [picture, texts[i]];
     if (area) {
       for (let j = 0; j < i; j++) {
-        let ink = inks[j];
-        if (ink === undefined) ink = inks[j] = inkBounds(shapes[j], measure);
+        const ink = inks[j];
         if (ink === null || boxesMeet(ink, area)) parts.push(shapes[j].type === 'blur' ? `(${keys[j]})` : texts[j]);
       }
     }

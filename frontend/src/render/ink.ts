@@ -3,10 +3,10 @@
 // reach past their advance. The editor's canvas uses it to tell which shapes lie under a
 // blur: a box too large only costs a blur pixelated again, one too small would leave a blur
 // showing what no longer lies beneath it, so every margin errs on the large side.
-import type { MeasureText } from '../geometry/shapeGeometry';
+import { shapeBounds, type MeasureText } from '../geometry/shapeGeometry';
 import { arrowHead, blurArea } from '../geometry/drawRules';
 import {
-  assertNever, DEFAULT_EMOJI, textLines, TEXT_LINE_HEIGHT, type Box, type Shape, type TextShape,
+  assertNever, DEFAULT_EMOJI, isSegment, textLines, TEXT_LINE_HEIGHT, type Box, type Draft, type Shape, type TextShape,
 } from '../geometry/shapes';
 import { EMOJI_FONTS } from './render';
 
@@ -95,12 +95,46 @@ export function inkBounds(s: Shape, measure: MeasureText): Box | null {
     default:
       return assertNever(s);
   }
-  if (!b) return null;
+  return b && outward(b);
+}
+
+/** The box grown by the antialiasing spill and rounded out to whole pixels. */
+function outward(b: Box): Box {
   const x0 = Math.floor(b.x) - EDGE_SPILL, y0 = Math.floor(b.y) - EDGE_SPILL;
   return { x: x0, y: y0, w: Math.ceil(b.x + b.w) + EDGE_SPILL - x0, h: Math.ceil(b.y + b.h) + EDGE_SPILL - y0 };
 }
 
-function union(a: Box, b: Box): Box {
+/**
+ * Where the dashed preview of a shape being drawn (drawDraft) may paint: lines 2 wide; a
+ * marker's polyline has mitred joins, which reach up to the miter limit (10) times half
+ * the width past a sharp turn.
+ */
+export function draftInk(d: Draft): Box | null {
+  let b: Box | null;
+  if (d.type === 'marker') {
+    if (d.points.length === 0) return NO_INK;
+    b = around(d.points.map((p) => p[0]), d.points.map((p) => p[1]), 10);
+  } else {
+    b = around([d.x1, d.x2], [d.y1, d.y2], 1);
+  }
+  return b && outward(b);
+}
+
+/**
+ * Where the selection frame of `s` (drawSelection) may paint: the dashed box, 1.5 wide, and
+ * handles of radius 5 at its corners and 6 at a line's ends, ringed 1.5 wide.
+ */
+export function selectionInk(s: Shape, measure: MeasureText): Box | null {
+  const b = shapeBounds(s, measure);
+  if (!b) return NO_INK;
+  const xs = [b.x, b.x + b.w], ys = [b.y, b.y + b.h];
+  if (isSegment(s)) { xs.push(s.x1, s.x2); ys.push(s.y1, s.y2); }
+  const box = around(xs, ys, 7);
+  return box && outward(box);
+}
+
+/** The smallest box holding both. */
+export function union(a: Box, b: Box): Box {
   const x = Math.min(a.x, b.x), y = Math.min(a.y, b.y);
   return { x, y, w: Math.max(a.x + a.w, b.x + b.w) - x, h: Math.max(a.y + a.h, b.y + b.h) - y };
 }

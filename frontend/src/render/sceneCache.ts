@@ -15,8 +15,10 @@
 // Measured with 50 shapes (5 blurs) over a 4K screenshot in the program's web view: a
 // redraw from scratch took 29 ms (20 of them reading pixels back for the blurs); copying
 // the layer takes 2.3 ms and the shapes above it a millisecond or less.
-import type { Shape } from '../geometry/shapes';
+import type { Box, Shape } from '../geometry/shapes';
 import { BlurTiles, blurKeys, shapeText } from './blurTiles';
+import { changedArea, growOverDrawn, type Painted } from './dirtyArea';
+import { boxesMeet, draftInk, inkBounds, selectionInk } from './ink';
 import { context2d, drawDraft, drawSelection, drawShape, type RenderOptions, type Scene } from './render';
 
 const pictureIds = new WeakMap<object, number>();
@@ -30,6 +32,13 @@ function pictureName(p: Scene['picture']): string {
     pictureIds.set(p, id);
   }
   return `${id}:${p.naturalWidth}x${p.naturalHeight}`;
+}
+
+/** The part of `b` on a w×h canvas, in whole pixels; null when none is. */
+function within(b: Box, w: number, h: number): Box | null {
+  const x0 = Math.max(0, Math.floor(b.x)), y0 = Math.max(0, Math.floor(b.y));
+  const x1 = Math.min(w, Math.ceil(b.x + b.w)), y1 = Math.min(h, Math.ceil(b.y + b.h));
+  return x1 > x0 && y1 > y0 ? { x: x0, y: y0, w: x1 - x0, h: y1 - y0 } : null;
 }
 
 /** Index of the first text that differs between the lists (or the shorter list's length). */
@@ -63,6 +72,16 @@ function freshState(ctx: CanvasRenderingContext2D): void {
   ctx.imageSmoothingEnabled = true;
 }
 
+/** What the canvas shows now, as the last redraw left it. */
+interface Shown {
+  canvas: HTMLCanvasElement;
+  picture: string;
+  painted: Painted[];
+}
+
+/** A redraw whose changed area is more of the canvas than this redraws all of it. */
+const PARTIAL_SHARE = 0.6;
+
 export class SceneCache {
   private layer: HTMLCanvasElement | null = null;
   /** The picture the layer was started from, as pictureName gives it; empty when none. */
@@ -72,6 +91,15 @@ export class SceneCache {
   /** Texts of the shapes at the previous redraw. */
   private previous: string[] = [];
   private readonly tiles = new BlurTiles();
+  private shown: Shown | null = null;
+  /**
+   * The canvas whose drawing from the layer may still wait in its queue of draw calls. A
+   * queued draw holds on to the layer's pixels, and drawing on the layer then copies all of
+   * them first: 14 ms at 4K in headless Chromium, when two redraws run in one task (a shape
+   * added, then the tool going back to select). Reading a pixel of that canvas carries out
+   * its queue and lets go of them.
+   */
+  private queuedOn: CanvasRenderingContext2D | null = null;
 
   /**
    * Draws the scene on `canvas` (sized to the picture), as renderScene would draw it.
@@ -80,37 +108,71 @@ export class SceneCache {
   render(canvas: HTMLCanvasElement, scene: Scene, options: RenderOptions): boolean {
     const { picture, shapes } = scene;
     const w = picture.naturalWidth, h = picture.naturalHeight;
+    let resized = false;
     // Assigning a size clears the canvas even when it is unchanged: only a new size is set.
     if (canvas.width !== w || canvas.height !== h) {
       canvas.width = w;
       canvas.height = h;
+      resized = true;
     }
     const ctx = context2d(canvas);
     if (!ctx) return false;
     if (w === 0 || h === 0) return true;
     const name = pictureName(picture);
     const texts = shapes.map(shapeText);
-    const keys = blurKeys(shapes, texts, name, options.measure);
+    const inks = shapes.map((s) => inkBounds(s, options.measure));
+    const keys = blurKeys(shapes, texts, inks, name);
     this.tiles.keepOnly(keys);
     const changed = firstDifference(texts, this.previous);
     this.previous = texts;
     const layer = this.layerFor(scene, name, texts, changed, keys);
+    const frame = options.selectionFrame !== false ? scene.selected : undefined;
+    const painted: Painted[] = shapes.map((s, i) => ({ key: s.type === 'blur' ? keys[i] : texts[i], ink: inks[i] }));
+    if (scene.draft) painted.push({ key: `draft ${JSON.stringify(scene.draft)}`, ink: draftInk(scene.draft) });
+    if (frame) painted.push({ key: `frame ${shapeText(frame)}`, ink: selectionInk(frame, options.measure) });
+
+    const was = this.shown;
+    let area: Box | null | 'all' = 'all';
+    if (layer && !resized && was && was.canvas === canvas && was.picture === name) {
+      area = changedArea(was.painted, painted);
+      if (area && area !== 'all') area = growOverDrawn(area, painted, this.held.length);
+      if (area && area !== 'all') area = within(area, w, h);
+      if (area && area !== 'all' && area.w * area.h > PARTIAL_SHARE * w * h) area = 'all';
+    }
+    this.shown = { canvas, picture: name, painted };
+    if (area === null) return true;
 
     ctx.save();
     freshState(ctx);
     let from = 0;
-    if (layer) {
+    if (area !== 'all' && layer) {
+      // The layer's pixels back in the area; what lies over them is drawn without the clip.
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(area.x, area.y, area.w, area.h);
+      ctx.clip();
+      ctx.globalCompositeOperation = 'copy';
+      ctx.drawImage(layer, area.x, area.y, area.w, area.h, area.x, area.y, area.w, area.h);
+      ctx.restore();
+      from = this.held.length;
+      this.queuedOn = ctx;
+    } else if (layer) {
       ctx.globalCompositeOperation = 'copy';
       ctx.drawImage(layer, 0, 0);
       ctx.globalCompositeOperation = 'source-over';
       from = this.held.length;
+      this.queuedOn = ctx;
     } else {
       ctx.clearRect(0, 0, w, h);
       ctx.drawImage(picture, 0, 0, w, h);
     }
-    for (let i = from; i < shapes.length; i++) this.drawOne(ctx, shapes[i], keys[i]);
-    if (scene.draft) drawDraft(ctx, scene.draft);
-    if (scene.selected && options.selectionFrame !== false) drawSelection(ctx, scene.selected, options.measure);
+    // Only what reaches into a partial area, which holds all of its ink: the rest of the
+    // canvas keeps its pixels.
+    const reaches = (i: number): boolean => area === 'all' || painted[i].ink === null || boxesMeet(painted[i].ink!, area);
+    for (let i = from; i < shapes.length; i++) if (reaches(i)) this.drawOne(ctx, shapes[i], keys[i]);
+    let next = shapes.length;
+    if (scene.draft && reaches(next++)) drawDraft(ctx, scene.draft);
+    if (frame && reaches(next)) drawSelection(ctx, frame, options.measure);
     ctx.restore();
     return true;
   }
@@ -125,6 +187,8 @@ export class SceneCache {
     this.layerPicture = '';
     this.held = [];
     this.previous = [];
+    this.shown = null;
+    this.queuedOn = null;
     this.tiles.clear();
   }
 
@@ -142,6 +206,10 @@ export class SceneCache {
     const { picture, shapes } = scene;
     let layer = this.layer;
     const stale = name !== this.layerPicture || firstDifference(this.held, texts) < this.held.length;
+    if ((stale || this.held.length < changed) && this.queuedOn) {
+      this.queuedOn.getImageData(0, 0, 1, 1);
+      this.queuedOn = null;
+    }
     if (!layer || stale) {
       layer ??= document.createElement('canvas');
       // A fresh bitmap, as renderScene starts from.

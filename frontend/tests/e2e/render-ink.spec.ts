@@ -1,8 +1,9 @@
-// inkBounds against real paint: every pixel that drawing a shape changes lies inside the box
-// it gives. The editor's canvas trusts that box to know which blurs a change reaches.
+// The ink boxes against real paint: every pixel that drawing a shape, a draft or a selection
+// frame changes lies inside the box given for it. The editor's canvas trusts those boxes to
+// know which blurs a change reaches and which part of the canvas to paint again.
 import { test, expect } from './page';
 import { openModules } from './source-page';
-import type { InkCheck } from './entries/ink-check';
+import type { Drawn, InkCheck } from './entries/ink-check';
 import type { Shape } from '../../src/geometry/shapes';
 
 const C = '#ff4d4f';
@@ -36,13 +37,25 @@ const cases: Array<[string, Shape]> = [
   ['a blur', { id: 1, type: 'blur', x: 200.7, y: 150.2, w: 301.5, h: 199.9, strength: 9 }],
 ];
 
-test('every pixel a shape paints lies within its ink box', async ({ page }) => {
+const box = { x1: 420.5, y1: 380.2, x2: 200.3, y2: 150.7 };
+const overlays: Array<[string, Drawn]> = [
+  ...(['rect', 'ellipse', 'blur', 'crop', 'line', 'arrow'] as const).map((type): [string, Drawn] => [`a ${type} preview`, { draft: { type, ...box } }]),
+  // A turn of 15 degrees inside a dash: the mitred join reaches 7.7 times half the width past
+  // the corner.
+  ['a marker preview with sharp turns', { draft: { type: 'marker', points: [[300, 300], [503, 300], [303, 353.6]] } }],
+  ['the frame of a line', { frame: { id: 1, type: 'line', x1: 500, y1: 200, x2: 300, y2: 400, color: C, lw: 4 } }],
+  ['the frame of a rectangle', { frame: { id: 1, type: 'rect', x: 200, y: 150, w: 300, h: 200, color: C, lw: 4, fill: false, opacity: 100 } }],
+  ['the frame of a text', { frame: text('Важно\nпроверить', 30) }],
+];
+const all: Array<[string, Drawn]> = [...cases.map(([what, shape]): [string, Drawn] => [what, { shape }]), ...overlays];
+
+test('every pixel a shape, a preview or a selection frame paints lies within its ink box', async ({ page }) => {
   await openModules(page, 'ink-check.ts');
-  const results = await page.evaluate((shapes) =>
-    (window as unknown as { __inkCheck: (s: Shape[]) => InkCheck[] }).__inkCheck(shapes), cases.map((c) => c[1]));
+  const results = await page.evaluate((drawn) =>
+    (window as unknown as { __inkCheck: (d: Drawn[]) => InkCheck[] }).__inkCheck(drawn), all.map((c) => c[1]));
   results.forEach(({ painted, ink }, i) => {
-    const what = cases[i][0];
-    if (cases[i][1].type === 'marker' && (cases[i][1] as { points: unknown[] }).points.length === 1) {
+    const [what, drawn] = all[i];
+    if ('shape' in drawn && drawn.shape.type === 'marker' && drawn.shape.points.length === 1) {
       // One point strokes nothing.
       expect(painted, what).toBeNull();
       return;

@@ -4,6 +4,7 @@ import { describe, expect, it } from 'vitest';
 import type { MeasureText } from '../../src/geometry/shapeGeometry';
 import type { Shape } from '../../src/geometry/shapes';
 import { blurKeys, shapeText } from '../../src/render/blurTiles';
+import { inkBounds } from '../../src/render/ink';
 
 const measure: MeasureText = (_s, line) => line.length * 10;
 
@@ -12,9 +13,12 @@ const blur = (id: number, x: number, y: number, w: number, h: number, strength =
 const rect = (id: number, x: number, y: number, w: number, h: number, lw = 4): Shape =>
   ({ id, type: 'rect', x, y, w, h, color: '#ff4d4f', lw, fill: false, opacity: 100 });
 
+const keysOf = (shapes: Shape[], picture = 'p'): string[] =>
+  blurKeys(shapes, shapes.map(shapeText), shapes.map((s) => inkBounds(s, measure)), picture);
+
 /** The key of the blur at `index` in `shapes`, over picture `picture`. */
 function keyOf(shapes: Shape[], index: number, picture = 'p1:400x300'): string {
-  return blurKeys(shapes, shapes.map(shapeText), picture, measure)[index];
+  return keysOf(shapes, picture)[index];
 }
 
 describe('blur tile keys', () => {
@@ -60,7 +64,7 @@ describe('blur tile keys', () => {
   });
 
   it('gives shapes other than blurs no key', () => {
-    expect(blurKeys(base(), base().map(shapeText), 'p', measure).map((k) => k !== '')).toEqual([false, true, false]);
+    expect(keysOf(base()).map((k) => k !== '')).toEqual([false, true, false]);
   });
 });
 

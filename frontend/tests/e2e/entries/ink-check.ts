@@ -1,8 +1,12 @@
-// The renderer's drawing and ink modules in a blank page: draws shapes one at a time on a
-// transparent canvas and answers where paint landed beside where inkBounds says it may.
-import type { Box, Shape } from '../../../src/geometry/shapes';
-import { inkBounds } from '../../../src/render/ink';
-import { context2d, drawShape, pixelateArea, textMeasurer } from '../../../src/render/render';
+// The renderer's drawing and ink modules in a blank page: draws shapes, drafts and
+// selection frames one at a time on a transparent canvas and answers where paint landed
+// beside where the ink functions say it may.
+import type { Box, Draft, Shape } from '../../../src/geometry/shapes';
+import { draftInk, inkBounds, selectionInk } from '../../../src/render/ink';
+import { context2d, drawDraft, drawSelection, drawShape, pixelateArea, textMeasurer } from '../../../src/render/render';
+
+/** A shape drawn, a shape's dashed preview, or a shape's selection frame. */
+export type Drawn = { shape: Shape } | { draft: Draft } | { frame: Shape };
 
 export interface InkCheck {
   /** The box of the pixels drawing changed; null when it changed none. */
@@ -26,13 +30,24 @@ function noise(ctx: CanvasRenderingContext2D): void {
   ctx.putImageData(img, 0, 0);
 }
 
-function check(s: Shape): InkCheck {
+function check(d: Drawn): InkCheck {
   canvas.width = canvas.width;
   const ctx = context2d(canvas)!;
-  if (s.type === 'blur') noise(ctx);
+  const blur = 'shape' in d && d.shape.type === 'blur' ? d.shape : null;
+  if (blur) noise(ctx);
   const before = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
-  if (s.type === 'blur') pixelateArea(ctx, s.x, s.y, s.w, s.h, s.strength);
-  else drawShape(ctx, s);
+  let ink: Box | null;
+  if ('draft' in d) {
+    drawDraft(ctx, d.draft);
+    ink = draftInk(d.draft);
+  } else if ('frame' in d) {
+    drawSelection(ctx, d.frame, measure);
+    ink = selectionInk(d.frame, measure);
+  } else {
+    if (blur) pixelateArea(ctx, blur.x, blur.y, blur.w, blur.h, blur.strength);
+    else drawShape(ctx, d.shape);
+    ink = inkBounds(d.shape, measure);
+  }
   const after = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
   let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
   for (let i = 0; i < after.length; i += 4) {
@@ -41,7 +56,7 @@ function check(s: Shape): InkCheck {
     x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
   }
   const painted = x0 === Infinity ? null : { x: x0, y: y0, w: x1 + 1 - x0, h: y1 + 1 - y0 };
-  return { painted, ink: inkBounds(s, measure) };
+  return { painted, ink };
 }
 
-(window as unknown as Record<string, unknown>).__inkCheck = (shapes: Shape[]): InkCheck[] => shapes.map(check);
+(window as unknown as Record<string, unknown>).__inkCheck = (drawn: Drawn[]): InkCheck[] => drawn.map(check);
