@@ -1,12 +1,12 @@
 """Redraw of the editor in the real program on a virtual desktop, at 1920×1080 and 3840×2160:
 a screenshot of the fixture desktop taken into the editor, then the page driver
-(redraw_page.js) times, as medians: a whole redraw of the bare picture (the baseline: a
-frame of drawing a rectangle from corner to corner, whose preview reaches every pixel) and a
-frame of drawing a smaller rectangle over it; then with 50 shapes of every kind (5 blurs) a
-whole redraw, a redraw with nothing changed, a frame of drawing a rectangle, of moving a
-shape from the middle of the stack, the first frame of such a move, and a frame of a live
-colour change of the bottom shape. Ratios are against the bare picture's whole redraw in the
-same run.
+(redraw_page.js) times, as medians, over the bare picture and then with 50 shapes of every
+kind (5 blurs): a redraw with nothing changed (what a whole redraw of the document cost while
+every redraw started from the picture), frames of drawing a rectangle and of drawing one
+from corner to corner, and with the shapes a frame of moving a shape from the middle of the
+stack, the first frame of such a move and a frame of a live colour change of the bottom
+shape. Ratios are against the reference of the same run: the picture drawn whole once on a
+canvas of its own, which is what every redraw began with before the canvas kept layers.
 
 QUORVANE_REDRAW_WILL_READ=0 or 1 gives the canvas's 2D context that willReadFrequently
 attribute before the page makes it (the page asks for its own attributes only when it draws
@@ -28,10 +28,12 @@ WILL_READ = os.environ.get('QUORVANE_REDRAW_WILL_READ', '')
 with open(os.path.join(HERE, 'redraw_page.js')) as f:
     DRIVER = f.read()
 
-ROWS = [
-    ('fullRedraw', 'whole redraw, 50 shapes'),
-    ('idleRedraw', 'redraw with nothing changed'),
+BARE_ROWS = [
+    ('idleRedraw', 'redraw, nothing changed'),
     ('drawGesture', 'frame drawing a rectangle'),
+    ('acrossGesture', 'frame, rectangle corner to corner'),
+]
+ROWS = BARE_ROWS + [
     ('moveGesture', 'frame moving shape 23 of 50'),
     ('firstMoveFrame', 'first frame of that move'),
     ('restyleBottom', 'frame restyling the bottom shape'),
@@ -39,7 +41,7 @@ ROWS = [
 
 
 def line(label, r, base):
-    return (f'  {label:34} {r["median"]:7.2f} ms   {r["median"] / base:6.2f} × bare'
+    return (f'  {label:46} {r["median"]:7.2f} ms   {r["median"] / base:6.2f} × ref'
             f'   (p90 {r["p90"]:.2f}, min {r["min"]:.2f})   {r["median"] / (1000 / 60) * 100:3.0f} % of a 60 Hz frame')
 
 
@@ -64,17 +66,18 @@ def main():
             if got != [int(v) for v in size.split('x')]:
                 raise RuntimeError(f'the editor shows a {got} picture, not {size}')
             attrs = page.evaluate('window.__redrawBench.attributes()')
-            bare = page.evaluate(f'window.__redrawBench.fullRedraw({RUNS})')
-            bare_draw = page.evaluate(f'window.__redrawBench.drawGesture({RUNS})')
+            ref = page.evaluate(f'window.__redrawBench.reference({RUNS})')
+            bare = {name: page.evaluate(f'window.__redrawBench.{name}({RUNS})') for name, _ in BARE_ROWS}
             counts = page.evaluate('window.__redrawBench.buildDocument()')
             results = {name: page.evaluate(f'window.__redrawBench.{name}({RUNS})') for name, _ in ROWS}
-        base = bare['median']
+        base = ref['median']
         kinds = ', '.join(f'{n} {k}' for k, n in sorted(counts.items()))
         print(f'== {size} (canvas willReadFrequently: {attrs.get("willReadFrequently")}); shapes: {kinds}')
-        print(line('whole redraw, bare picture', bare, base))
-        print(line('frame drawing a rectangle, bare', bare_draw, base))
+        print(line('reference: the picture drawn whole', ref, base))
+        for name, label in BARE_ROWS:
+            print(line(f'bare: {label}', bare[name], base))
         for name, label in ROWS:
-            print(line(label, results[name], base), flush=True)
+            print(line(f'50 shapes: {label}', results[name], base), flush=True)
 
 
 if __name__ == '__main__':

@@ -120,10 +120,31 @@
   }
 
   /**
-   * Whole redraws: frames of drawing a rectangle from corner to corner of the picture, whose
-   * dashed preview reaches every part of the canvas; nothing is added.
+   * The reference: what drawing the picture whole costs at this size, on a canvas of its own
+   * (sized again, drawn over with the editor's canvas, one pixel read), as a redraw from the
+   * picture up begins.
    */
-  function fullRedraw(runs) {
+  function reference(runs) {
+    const c = document.createElement('canvas');
+    const g = c.getContext('2d', { willReadFrequently: true });
+    const times = [];
+    for (let i = 0; i < runs + 3; i++) {
+      const t0 = performance.now();
+      c.width = canvas.width;
+      c.height = canvas.height;
+      g.drawImage(canvas, 0, 0);
+      g.getImageData(c.width - 1, c.height - 1, 1, 1);
+      if (i >= 3) times.push(performance.now() - t0);
+    }
+    c.width = 0;
+    return { median: median(times), min: Math.min(...times), p90: [...times].sort((a, b) => a - b)[Math.floor(times.length * 0.9)] };
+  }
+
+  /**
+   * Frames of drawing a rectangle from corner to corner of the picture, whose dashed preview
+   * reaches every edge of the canvas; nothing is added.
+   */
+  function acrossGesture(runs) {
     const w = canvas.width, h = canvas.height;
     tool('rect');
     down(1, 1);
@@ -216,7 +237,7 @@
   }
 
   window.__redrawBench = {
-    buildDocument, fullRedraw, idleRedraw, drawGesture, moveGesture, firstMoveFrame, restyleBottom,
+    buildDocument, reference, idleRedraw, drawGesture, acrossGesture, moveGesture, firstMoveFrame, restyleBottom,
     attributes: () => context().getContextAttributes(),
     size: () => [canvas.width, canvas.height],
   };

@@ -6,7 +6,7 @@
 import { shapeBounds, type MeasureText } from '../geometry/shapeGeometry';
 import { arrowHead, blurArea } from '../geometry/drawRules';
 import {
-  assertNever, DEFAULT_EMOJI, isSegment, textLines, TEXT_LINE_HEIGHT, type Box, type Draft, type Shape, type TextShape,
+  assertNever, DEFAULT_EMOJI, textLines, TEXT_LINE_HEIGHT, type Box, type Draft, type Shape, type TextShape,
 } from '../geometry/shapes';
 import { EMOJI_FONTS } from './render';
 
@@ -105,32 +105,59 @@ function outward(b: Box): Box {
 }
 
 /**
- * Where the dashed preview of a shape being drawn (drawDraft) may paint: lines 2 wide; a
- * marker's polyline has mitred joins, which reach up to the miter limit (10) times half
- * the width past a sharp turn.
+ * The paint of a box's outline, `half` to either side of each edge: four strips, so a large
+ * outline leaves its inside alone; one box when the strips would meet.
  */
-export function draftInk(d: Draft): Box | null {
-  let b: Box | null;
-  if (d.type === 'marker') {
-    if (d.points.length === 0) return NO_INK;
-    b = around(d.points.map((p) => p[0]), d.points.map((p) => p[1]), 10);
-  } else {
-    b = around([d.x1, d.x2], [d.y1, d.y2], 1);
-  }
-  return b && outward(b);
+function outline(b: Box | null, half: number): Box[] | null {
+  if (!b) return null;
+  const x0 = Math.min(b.x, b.x + b.w), x1 = Math.max(b.x, b.x + b.w);
+  const y0 = Math.min(b.y, b.y + b.h), y1 = Math.max(b.y, b.y + b.h);
+  const whole = around([x0, x1], [y0, y1], half);
+  if (!whole) return null;
+  const reach = half + EDGE_SPILL + 1;
+  if (x1 - x0 <= 4 * reach || y1 - y0 <= 4 * reach) return [outward(whole)];
+  return [
+    around([x0, x1], [y0, y0], half), around([x0, x1], [y1, y1], half),
+    around([x0, x0], [y0, y1], half), around([x1, x1], [y0, y1], half),
+  ].map((strip) => outward(strip!));
 }
 
 /**
- * Where the selection frame of `s` (drawSelection) may paint: the dashed box, 1.5 wide, and
- * handles of radius 5 at its corners and 6 at a line's ends, ringed 1.5 wide.
+ * Where the dashed preview of a shape being drawn (drawDraft) may paint: lines 2 wide, boxes
+ * as their outline; a marker's polyline has mitred joins, which reach up to the miter limit
+ * (10) times half the width past a sharp turn.
  */
-export function selectionInk(s: Shape, measure: MeasureText): Box | null {
+export function draftInk(d: Draft): Box[] | null {
+  switch (d.type) {
+    case 'marker': {
+      if (d.points.length === 0) return [];
+      const b = around(d.points.map((p) => p[0]), d.points.map((p) => p[1]), 10);
+      return b && [outward(b)];
+    }
+    case 'line':
+    case 'arrow': {
+      const b = around([d.x1, d.x2], [d.y1, d.y2], 1);
+      return b && [outward(b)];
+    }
+    case 'rect':
+    case 'ellipse':
+    case 'blur':
+    case 'crop':
+      return finite(d.x1, d.y1, d.x2, d.y2) ? outline({ x: d.x1, y: d.y1, w: d.x2 - d.x1, h: d.y2 - d.y1 }, 1) : null;
+    default:
+      return assertNever(d);
+  }
+}
+
+/**
+ * Where the selection frame of `s` (drawSelection) may paint: the dashed outline of its box,
+ * 1.5 wide, with handles of radius 5 at the corners and 6 at a line's ends (which are
+ * corners of its box), ringed 1.5 wide.
+ */
+export function selectionInk(s: Shape, measure: MeasureText): Box[] | null {
   const b = shapeBounds(s, measure);
-  if (!b) return NO_INK;
-  const xs = [b.x, b.x + b.w], ys = [b.y, b.y + b.h];
-  if (isSegment(s)) { xs.push(s.x1, s.x2); ys.push(s.y1, s.y2); }
-  const box = around(xs, ys, 7);
-  return box && outward(box);
+  if (!b) return [];
+  return finite(b.x, b.y, b.w, b.h) ? outline(b, 7) : null;
 }
 
 /** The smallest box holding both. */

@@ -1,8 +1,8 @@
 // The editor canvas's redraw, with what it can keep between redraws: a layer holding the
-// picture with the settled shapes drawn over it, and the blurs' pixelated tiles
-// (blurTiles.ts). Each redraw copies the layer onto the canvas and draws only the shapes
-// above it, then the draft and the selection frame; the pixels are the ones renderScene
-// draws from scratch.
+// picture with the settled shapes drawn over it, the blurs' pixelated tiles (blurTiles.ts),
+// and what the canvas itself shows. A redraw paints again only the part of the canvas where
+// something differs from the last redraw (dirtyArea.ts): there it copies the layer back and
+// draws whole what lies over it; the pixels are the ones renderScene draws from scratch.
 //
 // Nothing tells the cache what changed: each redraw compares every shape's text with the
 // one it had at the previous redraw. The lowest shape that changed is the one being drawn,
@@ -12,12 +12,16 @@
 // so an undo, a crop, a new picture or any edit of a shape in it starts it again from the
 // picture; the view's zoom never reaches the canvas's pixels.
 //
+// NOTE: the canvas is drawn on only through this cache. Anything else drawing on it, or
+// clearing it by assigning its size unchanged, leaves the cache believing it shows what it
+// showed; a new size is noticed.
+//
 // Measured with 50 shapes (5 blurs) over a 4K screenshot in the program's web view: a
 // redraw from scratch took 29 ms (20 of them reading pixels back for the blurs); copying
-// the layer takes 2.3 ms and the shapes above it a millisecond or less.
+// the whole layer takes 2.3 ms, and a frame of moving one shape about a millisecond.
 import type { Box, Shape } from '../geometry/shapes';
 import { BlurTiles, blurKeys, shapeText } from './blurTiles';
-import { changedArea, growOverDrawn, type Painted } from './dirtyArea';
+import { changedArea, settleArea, type Painted } from './dirtyArea';
 import { boxesMeet, draftInk, inkBounds, selectionInk } from './ink';
 import { context2d, drawDraft, drawSelection, drawShape, type RenderOptions, type Scene } from './render';
 
@@ -34,11 +38,15 @@ function pictureName(p: Scene['picture']): string {
   return `${id}:${p.naturalWidth}x${p.naturalHeight}`;
 }
 
-/** The part of `b` on a w×h canvas, in whole pixels; null when none is. */
-function within(b: Box, w: number, h: number): Box | null {
-  const x0 = Math.max(0, Math.floor(b.x)), y0 = Math.max(0, Math.floor(b.y));
-  const x1 = Math.min(w, Math.ceil(b.x + b.w)), y1 = Math.min(h, Math.ceil(b.y + b.h));
-  return x1 > x0 && y1 > y0 ? { x: x0, y: y0, w: x1 - x0, h: y1 - y0 } : null;
+/** The parts of the boxes on a w×h canvas, in whole pixels; boxes off it dropped. */
+function within(boxes: readonly Box[], w: number, h: number): Box[] {
+  const out: Box[] = [];
+  for (const b of boxes) {
+    const x0 = Math.max(0, Math.floor(b.x)), y0 = Math.max(0, Math.floor(b.y));
+    const x1 = Math.min(w, Math.ceil(b.x + b.w)), y1 = Math.min(h, Math.ceil(b.y + b.h));
+    if (x1 > x0 && y1 > y0) out.push({ x: x0, y: y0, w: x1 - x0, h: y1 - y0 });
+  }
+  return out;
 }
 
 /** Index of the first text that differs between the lists (or the shorter list's length). */
@@ -100,6 +108,8 @@ export class SceneCache {
    * its queue and lets go of them.
    */
   private queuedOn: CanvasRenderingContext2D | null = null;
+  /** Canvases this cache listens to for a restored context (which comes back empty). */
+  private readonly watched = new WeakSet<HTMLCanvasElement>();
 
   /**
    * Draws the scene on `canvas` (sized to the picture), as renderScene would draw it.
@@ -118,6 +128,7 @@ export class SceneCache {
     const ctx = context2d(canvas);
     if (!ctx) return false;
     if (w === 0 || h === 0) return true;
+    this.watch(canvas, () => { this.shown = null; });
     const name = pictureName(picture);
     const texts = shapes.map(shapeText);
     const inks = shapes.map((s) => inkBounds(s, options.measure));
@@ -127,54 +138,63 @@ export class SceneCache {
     this.previous = texts;
     const layer = this.layerFor(scene, name, texts, changed, keys);
     const frame = options.selectionFrame !== false ? scene.selected : undefined;
-    const painted: Painted[] = shapes.map((s, i) => ({ key: s.type === 'blur' ? keys[i] : texts[i], ink: inks[i] }));
+    const painted: Painted[] = shapes.map((s, i) => ({ key: s.type === 'blur' ? keys[i] : texts[i], ink: inks[i] && [inks[i]!] }));
     if (scene.draft) painted.push({ key: `draft ${JSON.stringify(scene.draft)}`, ink: draftInk(scene.draft) });
     if (frame) painted.push({ key: `frame ${shapeText(frame)}`, ink: selectionInk(frame, options.measure) });
-
     const was = this.shown;
-    let area: Box | null | 'all' = 'all';
-    if (layer && !resized && was && was.canvas === canvas && was.picture === name) {
-      area = changedArea(was.painted, painted);
-      if (area && area !== 'all') area = growOverDrawn(area, painted, this.held.length);
-      if (area && area !== 'all') area = within(area, w, h);
-      if (area && area !== 'all' && area.w * area.h > PARTIAL_SHARE * w * h) area = 'all';
-    }
-    this.shown = { canvas, picture: name, painted };
-    if (area === null) return true;
+    const area = layer && !resized && was?.canvas === canvas && was.picture === name
+      ? this.areaToPaint(was.painted, painted, w, h)
+      : 'all';
+    if (area !== 'all' && area.length === 0) return true;
 
+    // Unknown until the drawing is done, should it stop half way.
+    this.shown = null;
     ctx.save();
     freshState(ctx);
     let from = 0;
-    if (area !== 'all' && layer) {
-      // The layer's pixels back in the area; what lies over them is drawn without the clip.
-      ctx.save();
-      ctx.beginPath();
-      ctx.rect(area.x, area.y, area.w, area.h);
-      ctx.clip();
-      ctx.globalCompositeOperation = 'copy';
-      ctx.drawImage(layer, area.x, area.y, area.w, area.h, area.x, area.y, area.w, area.h);
-      ctx.restore();
-      from = this.held.length;
-      this.queuedOn = ctx;
-    } else if (layer) {
+    if (!layer) {
+      ctx.clearRect(0, 0, w, h);
+      ctx.drawImage(picture, 0, 0, w, h);
+    } else if (area === 'all') {
       ctx.globalCompositeOperation = 'copy';
       ctx.drawImage(layer, 0, 0);
       ctx.globalCompositeOperation = 'source-over';
+    } else {
+      // Each box back as the layer has it (cleared, then drawn over: an exact copy).
+      for (const b of area) {
+        ctx.clearRect(b.x, b.y, b.w, b.h);
+        ctx.drawImage(layer, b.x, b.y, b.w, b.h, b.x, b.y, b.w, b.h);
+      }
+    }
+    if (layer) {
       from = this.held.length;
       this.queuedOn = ctx;
-    } else {
-      ctx.clearRect(0, 0, w, h);
-      ctx.drawImage(picture, 0, 0, w, h);
     }
-    // Only what reaches into a partial area, which holds all of its ink: the rest of the
-    // canvas keeps its pixels.
-    const reaches = (i: number): boolean => area === 'all' || painted[i].ink === null || boxesMeet(painted[i].ink!, area);
+    // Over a partial area, only what reaches into it, drawn whole without a clip (the area
+    // holds all of its paint); the rest of the canvas keeps its pixels.
+    const reaches = (i: number): boolean => {
+      const ink = painted[i].ink;
+      return area === 'all' || ink === null || ink.some((b) => area.some((a) => boxesMeet(a, b)));
+    };
     for (let i = from; i < shapes.length; i++) if (reaches(i)) this.drawOne(ctx, shapes[i], keys[i]);
     let next = shapes.length;
     if (scene.draft && reaches(next++)) drawDraft(ctx, scene.draft);
     if (frame && reaches(next)) drawSelection(ctx, frame, options.measure);
     ctx.restore();
+    this.shown = { canvas, picture: name, painted };
     return true;
+  }
+
+  /**
+   * The boxes of a w×h canvas to paint again, going from what it shows to what is wanted;
+   * 'all' when that is most of it or cannot be told.
+   */
+  private areaToPaint(shown: readonly Painted[], wanted: readonly Painted[], w: number, h: number): Box[] | 'all' {
+    const changed = changedArea(shown, wanted);
+    const settled = changed === 'all' ? 'all' : settleArea(changed, wanted, this.held.length);
+    if (settled === 'all') return 'all';
+    const area = within(settled, w, h);
+    return area.reduce((sum, b) => sum + b.w * b.h, 0) > PARTIAL_SHARE * w * h ? 'all' : area;
   }
 
   /** Frees the layer and the tiles (the canvas shows no picture). */
@@ -190,6 +210,13 @@ export class SceneCache {
     this.shown = null;
     this.queuedOn = null;
     this.tiles.clear();
+  }
+
+  /** Calls `lost` when the canvas's context comes back after a loss, with no pixels. */
+  private watch(canvas: HTMLCanvasElement, lost: () => void): void {
+    if (this.watched.has(canvas)) return;
+    this.watched.add(canvas);
+    canvas.addEventListener('contextrestored', lost);
   }
 
   private drawOne(ctx: CanvasRenderingContext2D, s: Shape, key: string): void {
@@ -211,7 +238,10 @@ export class SceneCache {
       this.queuedOn = null;
     }
     if (!layer || stale) {
-      layer ??= document.createElement('canvas');
+      if (!layer) {
+        layer = document.createElement('canvas');
+        this.watch(layer, () => { this.layerPicture = ''; });
+      }
       // A fresh bitmap, as renderScene starts from.
       layer.width = picture.naturalWidth;
       layer.height = picture.naturalHeight;

@@ -53,7 +53,7 @@ test('every pixel a shape, a preview or a selection frame paints lies within its
   await openModules(page, 'ink-check.ts');
   const results = await page.evaluate((drawn) =>
     (window as unknown as { __inkCheck: (d: Drawn[]) => InkCheck[] }).__inkCheck(drawn), all.map((c) => c[1]));
-  results.forEach(({ painted, ink }, i) => {
+  results.forEach(({ painted, ink, outside, firstOutside }, i) => {
     const [what, drawn] = all[i];
     if ('shape' in drawn && drawn.shape.type === 'marker' && drawn.shape.points.length === 1) {
       // One point strokes nothing.
@@ -61,9 +61,7 @@ test('every pixel a shape, a preview or a selection frame paints lies within its
       return;
     }
     expect(painted, `${what} paints`).not.toBeNull();
-    expect(ink, `${what} has an ink box`).not.toBeNull();
-    const [p, b] = [painted!, ink!];
-    const inside = p.x >= b.x && p.y >= b.y && p.x + p.w <= b.x + b.w && p.y + p.h <= b.y + b.h;
-    expect(inside, `${what}: painted ${JSON.stringify(p)} outside ${JSON.stringify(b)}`).toBe(true);
+    expect(ink, `${what} has ink boxes`).not.toBeNull();
+    expect(outside, `${what}: painted ${JSON.stringify(painted)}, first pixel outside ${JSON.stringify(firstOutside)}, boxes ${JSON.stringify(ink)}`).toBe(0);
   });
 });

@@ -11,7 +11,11 @@ export type Drawn = { shape: Shape } | { draft: Draft } | { frame: Shape };
 export interface InkCheck {
   /** The box of the pixels drawing changed; null when it changed none. */
   painted: Box | null;
-  ink: Box | null;
+  /** Boxes said to hold all the paint (one for a shape); null when none could be told. */
+  ink: Box[] | null;
+  /** Changed pixels in none of those boxes, and the first of them. */
+  outside: number;
+  firstOutside: [number, number] | null;
 }
 
 const canvas = document.createElement('canvas');
@@ -36,7 +40,7 @@ function check(d: Drawn): InkCheck {
   const blur = 'shape' in d && d.shape.type === 'blur' ? d.shape : null;
   if (blur) noise(ctx);
   const before = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
-  let ink: Box | null;
+  let ink: Box[] | null;
   if ('draft' in d) {
     drawDraft(ctx, d.draft);
     ink = draftInk(d.draft);
@@ -46,17 +50,25 @@ function check(d: Drawn): InkCheck {
   } else {
     if (blur) pixelateArea(ctx, blur.x, blur.y, blur.w, blur.h, blur.strength);
     else drawShape(ctx, d.shape);
-    ink = inkBounds(d.shape, measure);
+    const b = inkBounds(d.shape, measure);
+    ink = b && [b];
   }
   const after = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
   let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+  let outside = 0;
+  let firstOutside: [number, number] | null = null;
+  const held = (x: number, y: number): boolean => !!ink && ink.some((b) => x >= b.x && y >= b.y && x < b.x + b.w && y < b.y + b.h);
   for (let i = 0; i < after.length; i += 4) {
     if (after[i] === before[i] && after[i + 1] === before[i + 1] && after[i + 2] === before[i + 2] && after[i + 3] === before[i + 3]) continue;
     const p = i / 4, x = p % canvas.width, y = Math.floor(p / canvas.width);
     x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y);
+    if (!held(x, y)) {
+      outside++;
+      firstOutside ??= [x, y];
+    }
   }
   const painted = x0 === Infinity ? null : { x: x0, y: y0, w: x1 + 1 - x0, h: y1 + 1 - y0 };
-  return { painted, ink };
+  return { painted, ink, outside, firstOutside };
 }
 
 (window as unknown as Record<string, unknown>).__inkCheck = (drawn: Drawn[]): InkCheck[] => drawn.map(check);
