@@ -7,49 +7,22 @@
 // and the cold redraw of a new cache (its layer and tiles all made: the first redraw after a
 // new picture).
 // QUORVANE_REDRAW_WILL_READ=0|1 fixes the canvas context's willReadFrequently before the page
-// makes it. Usage: node bench/redraw-bench.mjs <built page dir>   (see bench/redraw/run.sh)
-import { chromium } from '@playwright/test';
-import { build } from 'esbuild';
+// makes it; QUORVANE_CHROMIUM_ARGS adds switches to Chromium's command line.
+// Usage: node bench/redraw-bench.mjs <built page dir>   (see bench/redraw/run.sh)
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { benchScript, launchChromium, openBenchPage } from './bench-page.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const pageDir = path.resolve(process.argv[2] ?? path.join(here, '../dist'));
 const fixtures = process.env.QUORVANE_FIXTURES ?? path.join(here, '../../../shared/fixtures');
 const runs = Number(process.env.QUORVANE_BENCH_RUNS ?? 41);
 const willRead = process.env.QUORVANE_REDRAW_WILL_READ ?? '';
-const origin = 'http://quorvane.test';
 const driver = await readFile(path.join(here, '../../bench/redraw/redraw_page.js'), 'utf8');
-
-const bundle = await build({
-  entryPoints: [path.join(here, 'editor-bench-page.ts')],
-  bundle: true, format: 'esm', write: false, loader: { '.css': 'empty' }, target: 'es2022',
-});
-const benchScript = bundle.outputFiles[0].text;
-
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  args: ['--no-sandbox'],
-});
-
-async function openPage() {
-  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-  await page.route(`${origin}/**`, async (route) => {
-    const rel = new URL(route.request().url()).pathname.slice(1) || 'index.html';
-    if (rel === 'assets/index.js') return route.fulfill({ body: benchScript, contentType: 'text/javascript' });
-    try {
-      const body = await readFile(path.join(pageDir, rel));
-      const type = rel.endsWith('.html') ? 'text/html' : rel.endsWith('.css') ? 'text/css' : 'application/octet-stream';
-      return route.fulfill({ body, contentType: type });
-    } catch {
-      return route.fulfill({ status: 404 });
-    }
-  });
-  await page.goto(`${origin}/index.html`);
-  await page.waitForFunction(() => window.__editorBench !== undefined);
-  return page;
-}
+const script = await benchScript();
+const browser = await launchChromium((process.env.QUORVANE_CHROMIUM_ARGS ?? '').split(' ').filter(Boolean));
+const openPage = () => openBenchPage(browser, pageDir, script);
 
 async function loadFixture(page, file, w) {
   if (willRead) {

@@ -61,6 +61,15 @@ async function drag(page: Page, from: [number, number], to: [number, number]): P
 
 const deselect = (page: Page) => page.mouse.click(5, 880);
 
+/** A drag from `from` to `to`, checked against the scene from scratch half way and after. */
+async function checkedDrag(page: Page, from: [number, number], to: [number, number], what: string): Promise<void> {
+  await press(page, ...from);
+  await moveTo(page, ...to);
+  await sameAsScratch(page, `${what}, in the middle`);
+  await page.mouse.up();
+  await sameAsScratch(page, what);
+}
+
 /**
  * A 600×400 document with one shape of every kind, a blur over several of them, a line over
  * that blur and a second blur overlapping the first. Every shape beneath a blur has a part
@@ -114,29 +123,26 @@ test('the canvas shows the scene as drawn from scratch after every kind of chang
     await sameAsScratch(page, 'its preview, smaller');
     await page.mouse.up();
     await sameAsScratch(page, 'added');
+    // Let go where it was pressed: the preview goes and nothing is added (a crop cuts the
+    // canvas just after its preview has gone in the same way).
+    await tool(page, 'ellipse');
+    await press(page, 100, 250);
+    await moveTo(page, 400, 380);
+    await moveTo(page, 101, 251);
+    await page.mouse.up();
+    await sameAsScratch(page, 'a preview let go where it began');
   });
 
   await test.step('a rectangle moved under the blur', async () => {
-    await press(page, 60, 100);
-    await moveTo(page, 100, 120);
-    await sameAsScratch(page, 'in the middle of the move');
-    await page.mouse.up();
-    await sameAsScratch(page, 'moved');
+    await checkedDrag(page, [60, 100], [100, 120], 'moved');
   });
 
   await test.step('the blur resized and moved', async () => {
     await click(page, 200, 200);
-    await press(page, 330, 240);
-    await moveTo(page, 360, 260);
-    await sameAsScratch(page, 'in the middle of the resize');
-    await page.mouse.up();
-    await sameAsScratch(page, 'resized');
-    await press(page, 200, 200);
-    await moveTo(page, 190, 210);
-    await sameAsScratch(page, 'in the middle of the move');
-    await page.mouse.up();
+    await checkedDrag(page, [330, 240], [360, 260], 'resized from its corner');
+    await checkedDrag(page, [200, 200], [190, 210], 'moved');
     await deselect(page);
-    await sameAsScratch(page, 'moved');
+    await sameAsScratch(page, 'deselected');
   });
 
   await test.step('the arrow beneath the second blur restyled', async () => {
