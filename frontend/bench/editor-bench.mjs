@@ -1,48 +1,22 @@
 // Editor benchmark, in headless Chromium against the built page:
-//  1. median time of one full redraw at 1920×1080 and 3840×2160 with 50 shapes of every kind
-//     (5 of them blurs), against a baseline redraw of the bare picture in the same run;
+//  1. median time of one full redraw from scratch (renderScene, as pictures leaving the editor
+//     are drawn) at 1920×1080 and 3840×2160 with 50 shapes of every kind (5 of them blurs),
+//     against a baseline redraw of the bare picture in the same run; the editor canvas's own
+//     redraws, which keep layers, are timed by bench/redraw;
 //  2. the page's JS heap after 25 edits on a 3840×2160 picture, against the heap cost of one
 //     copy of the picture's address (and against snapshots kept as full texts).
 // Usage: node bench/editor-bench.mjs <built page dir>   (see scripts/bench-editor.sh)
-import { chromium } from '@playwright/test';
-import { build } from 'esbuild';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { benchScript, launchChromium, openBenchPage as openPage } from './bench-page.mjs';
 import { pngNoise } from './png-noise.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const pageDir = path.resolve(process.argv[2] ?? path.join(here, '../dist'));
-const origin = 'http://quorvane.test';
-
-const bundle = await build({
-  entryPoints: [path.join(here, 'editor-bench-page.ts')],
-  bundle: true, format: 'esm', write: false, loader: { '.css': 'empty' }, target: 'es2022',
-});
-const benchScript = bundle.outputFiles[0].text;
-
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-  args: ['--no-sandbox', '--enable-precise-memory-info', '--js-flags=--expose-gc'],
-});
-
-async function openBenchPage() {
-  const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-  await page.route(`${origin}/**`, async (route) => {
-    const rel = new URL(route.request().url()).pathname.slice(1) || 'index.html';
-    if (rel === 'assets/index.js') return route.fulfill({ body: benchScript, contentType: 'text/javascript' });
-    try {
-      const body = await readFile(path.join(pageDir, rel));
-      const type = rel.endsWith('.html') ? 'text/html' : rel.endsWith('.css') ? 'text/css' : 'application/octet-stream';
-      return route.fulfill({ body, contentType: type });
-    } catch {
-      return route.fulfill({ status: 404 });
-    }
-  });
-  await page.goto(`${origin}/index.html`);
-  await page.waitForFunction(() => window.__editorBench !== undefined);
-  return page;
-}
+const script = await benchScript();
+const browser = await launchChromium(['--enable-precise-memory-info', '--js-flags=--expose-gc']);
+const openBenchPage = () => openPage(browser, pageDir, script);
 
 /** A w×h picture with noise and structure (so the PNG is as large as a real screenshot's). */
 function loadPicture(page, w, h) {
@@ -94,17 +68,18 @@ function addShapes(page, w, h) {
   }, [w, h]);
 }
 
-/** Median and spread of one redraw; the canvas is read back after it so the drawing is done. */
+/**
+ * Median and spread of one redraw from scratch; the canvas is read back after it so the
+ * drawing is done.
+ */
 function timeRedraws(page, runs) {
   return page.evaluate((runs) => {
     const b = window.__editorBench;
-    const canvas = document.getElementById('canvas');
-    const ctx = canvas.getContext('2d', { willReadFrequently: true });
     const times = [];
     for (let i = 0; i < runs + 3; i++) {
       const t0 = performance.now();
-      b.redraw();
-      ctx.getImageData(canvas.width - 1, canvas.height - 1, 1, 1);
+      const canvas = b.redrawFromScratch();
+      canvas.getContext('2d').getImageData(canvas.width - 1, canvas.height - 1, 1, 1);
       const t = performance.now() - t0;
       if (i >= 3) times.push(t);
     }
@@ -115,7 +90,7 @@ function timeRedraws(page, runs) {
 
 const fmt = (ms) => `${ms.toFixed(2)} ms`;
 
-console.log('== editor redraw (median of 21 runs, one full redraw each)');
+console.log('== editor redraw from scratch (median of 21 runs, one full redraw each)');
 for (const [w, h] of [[1920, 1080], [3840, 2160]]) {
   const page = await openBenchPage();
   await loadPicture(page, w, h);

@@ -4,7 +4,8 @@ import { byId } from '../base/dom';
 import type { Shape } from '../geometry/shapes';
 import { holdPicture } from '../picture/held';
 import { cutCanvas, type PagePicture } from '../picture/picture';
-import { context2d, renderScene, textMeasurer } from '../render/render';
+import { context2d, textMeasurer } from '../render/render';
+import { SceneCache } from '../render/sceneCache';
 import type { Scene, Surface } from './editor';
 import { clearScrollFill, editorCanvas } from './view';
 
@@ -27,6 +28,9 @@ export function canvasShowingExport(picture: PagePicture | null, shapes: readonl
   return same && canvas.width === picture.naturalWidth && canvas.height === picture.naturalHeight ? canvas : null;
 }
 
+/** What the editor canvas keeps between its redraws. */
+const editorScene = new SceneCache();
+
 export const canvasSurface: Surface<PagePicture> = {
   show(scene: Scene<PagePicture>): boolean {
     const canvas = editorCanvas();
@@ -34,6 +38,7 @@ export const canvasSurface: Surface<PagePicture> = {
     if (!scene.picture) {
       shownPlain = null;
       if (canvas) { canvas.width = 0; canvas.height = 0; }
+      editorScene.clear();
       if (hint) hint.style.display = '';
       clearScrollFill();
       return true;
@@ -41,7 +46,7 @@ export const canvasSurface: Surface<PagePicture> = {
     if (hint) hint.style.display = 'none';
     shownPlain = null;
     if (!canvas) return false;
-    const drawn = renderScene(canvas, { ...scene, picture: scene.picture }, { measure: measureTextLine });
+    const drawn = editorScene.render(canvas, { ...scene, picture: scene.picture }, { measure: measureTextLine });
     if (drawn && !scene.draft && !scene.selected) {
       shownPlain = { picture: scene.picture, shapes: scene.shapes, count: scene.shapes.length };
     }

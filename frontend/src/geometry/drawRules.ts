@@ -1,6 +1,6 @@
 // Pure drawing rules: the font text of a text shape, the arrow head, blur pixelation over
 // an RGBA buffer. No DOM, so they are tested directly.
-import type { TextShape } from './shapes';
+import type { Box, TextShape } from './shapes';
 
 export function textFont(s: TextShape): string {
   return `${s.italic ? 'italic' : 'normal'} ${s.bold ? '700' : '400'} ${s.fontSize}px ${s.fontFamily || 'sans-serif'}`;
@@ -15,6 +15,12 @@ export function arrowHead(s: { x1: number; y1: number; x2: number; y2: number; l
     [s.x2 - len * Math.cos(th - a), s.y2 - len * Math.sin(th - a)],
     [s.x2 - len * Math.cos(th + a), s.y2 - len * Math.sin(th + a)],
   ];
+}
+
+/** The whole pixels a blur reads and writes back; null when it is too small to pixelate. */
+export function blurArea(s: { x: number; y: number; w: number; h: number }): Box | null {
+  const x = Math.floor(s.x), y = Math.floor(s.y), w = Math.floor(s.w), h = Math.floor(s.h);
+  return w >= 2 && h >= 2 ? { x, y, w, h } : null;
 }
 
 /** Block side of a blur: never under 4 picture pixels. */

@@ -1,12 +1,14 @@
 // Drawing a document on a canvas: the base picture, each shape kind, blur pixelation, the
-// draft preview and the selection frame. Nothing is cached between renders, and nothing
-// here knows about the page around the canvas.
+// draft preview and the selection frame. renderScene draws from scratch and keeps nothing
+// between renders (pictures that leave the editor are drawn so); the editor's canvas keeps
+// layers between its redraws (sceneCache.ts). Nothing here knows about the page around the
+// canvas.
 import { shapeBounds, type MeasureText } from '../geometry/shapeGeometry';
 import {
   assertNever, isSegment, shapeOpacity, textLines, DEFAULT_EMOJI, TEXT_LINE_HEIGHT,
   type Draft, type Shape, type TextShape,
 } from '../geometry/shapes';
-import { arrowHead, blurBlock, pixelateBuffer, textFont } from '../geometry/drawRules';
+import { arrowHead, blurArea, blurBlock, pixelateBuffer, textFont } from '../geometry/drawRules';
 export const ACCENT = '#66a3ff';
 const HANDLE_FILL = '#fff';
 /** Colour emoji families: Windows, macOS, then the Linux one, before the generic fallback. */
@@ -160,11 +162,11 @@ export function drawShape(ctx: CanvasRenderingContext2D, s: Shape): void {
 }
 
 export function pixelateArea(ctx: CanvasRenderingContext2D, x: number, y: number, w: number, h: number, strength: number): void {
-  const fx = Math.floor(x), fy = Math.floor(y), fw = Math.floor(w), fh = Math.floor(h);
-  if (!(fw >= 2 && fh >= 2)) return;
-  const img = ctx.getImageData(fx, fy, fw, fh);
-  pixelateBuffer(img.data, fw, fh, blurBlock(strength));
-  ctx.putImageData(img, fx, fy);
+  const area = blurArea({ x, y, w, h });
+  if (!area) return;
+  const img = ctx.getImageData(area.x, area.y, area.w, area.h);
+  pixelateBuffer(img.data, area.w, area.h, blurBlock(strength));
+  ctx.putImageData(img, area.x, area.y);
 }
 
 export function drawDraft(ctx: CanvasRenderingContext2D, d: Draft): void {
