@@ -538,7 +538,7 @@ class PointerActions:
 
 
 # evdev key codes (linux/input-event-codes.h) of the keys the tests press.
-KEY_CODES = {'ctrl': 29, 'shift': 42, 'alt': 56, 'c': 46, 'escape': 1, 'return': 28}
+KEY_CODES = {'ctrl': 29, 'shift': 42, 'alt': 56, 'c': 46, 's': 31, 'escape': 1, 'return': 28}
 
 
 class HelperPointer(PointerActions):
