@@ -16,8 +16,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'tests', 'system'))
-from capture_support import capture_into_editor  # noqa: E402
-from harness import Desktop, build_dir, wait_for  # noqa: E402
+from capture_support import capture_into_editor, program_over_picture  # noqa: E402
+from harness import build_dir, wait_for  # noqa: E402
 
 FIXTURES = os.environ.get('QUORVANE_FIXTURES', os.path.join(HERE, '..', '..', '..', 'shared', 'fixtures'))
 RUNS = int(os.environ.get('QUORVANE_BENCH_RUNS', '5'))
@@ -239,14 +239,8 @@ def libpng(picture):
 def main():
     print(f'output, median ms over {RUNS} runs (real program on Xvfb, {SHAPES} shapes over a screenshot)')
     for size, fixture in SIZES:
-        picture = os.path.join(FIXTURES, fixture)
-        if not os.path.exists(picture):
-            raise SystemExit(f'{picture} not found (set QUORVANE_FIXTURES)')
-        with Desktop(screen=size) as desk:
-            subprocess.run(['display', '-window', 'root', picture], env=desk.env, timeout=120)
-            app = desk.start_program()
+        with program_over_picture(size, os.path.join(FIXTURES, fixture)) as (desk, app):
             page = app.page
-            wait_for(app.viewable, 30, what='the window on screen')
             capture_into_editor(page, timeout=120)
             draw_shapes(page)
             page.evaluate(WATCH_READS)

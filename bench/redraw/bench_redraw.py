@@ -12,13 +12,11 @@ QUORVANE_REDRAW_WILL_READ=0 or 1 gives the canvas's 2D context that willReadFreq
 attribute before the page makes it (the page asks for its own attributes only when it draws
 the first picture); unset, the page's own choice holds. Prints figures, never fails on a clock."""
 import os
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'tests', 'system'))
-from capture_support import capture_into_editor  # noqa: E402
-from harness import Desktop, wait_for  # noqa: E402
+from capture_support import capture_into_editor, program_over_picture  # noqa: E402
 
 FIXTURES = os.environ.get('QUORVANE_FIXTURES', os.path.join(HERE, '..', '..', '..', 'shared', 'fixtures'))
 SIZES = [('1920x1080', 'screen1080.png'), ('3840x2160', 'screen2160.png')]
@@ -48,15 +46,8 @@ def line(label, r, base):
 def main():
     print(f'redraw in the program (Qt WebEngine on Xvfb), median ms of {RUNS} runs', flush=True)
     for size, fixture in SIZES:
-        picture = os.path.join(FIXTURES, fixture)
-        if not os.path.exists(picture):
-            raise SystemExit(f'{picture} not found (set QUORVANE_FIXTURES)')
-        with Desktop(screen=size) as desk:
-            # display sets the root window's picture and answers 1 even then, as bench/output knows.
-            subprocess.run(['display', '-window', 'root', picture], env=desk.env, timeout=120)
-            app = desk.start_program()
+        with program_over_picture(size, os.path.join(FIXTURES, fixture)) as (desk, app):
             page = app.page
-            wait_for(app.viewable, 30, what='the window on screen')
             if WILL_READ:
                 page.evaluate("document.getElementById('canvas').getContext('2d',"
                               f" {{ willReadFrequently: {'true' if WILL_READ == '1' else 'false'} }}) !== null")

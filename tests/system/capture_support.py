@@ -2,6 +2,7 @@
 own pixels, a small PNG reader, and a desktop of two displays (Xephyr with two screens
 joined by Xinerama inside Xvfb, since Xvfb alone keeps one monitor)."""
 import base64
+import contextlib
 import os
 import struct
 import subprocess
@@ -85,3 +86,17 @@ def capture_into_editor(page, timeout=30):
     page.evaluate("document.getElementById('modeFullBtn').click()")
     wait_for(lambda: page.evaluate("document.getElementById('toast').textContent") == 'Снимок готов',
              timeout, 0.1, 'the capture in the editor')
+
+
+@contextlib.contextmanager
+def program_over_picture(size, picture):
+    """The program on a virtual desktop of `size` ("1920x1080") whose screen shows the PNG file
+    `picture`, its window on the screen: yields the desktop and the program."""
+    if not os.path.exists(picture):
+        raise SystemExit(f'{picture} not found (set QUORVANE_FIXTURES)')
+    with Desktop(screen=size) as desk:
+        # display sets the root window's picture and ends with status 1 even so.
+        subprocess.run(['display', '-window', 'root', picture], env=desk.env, timeout=120)
+        app = desk.start_program()
+        wait_for(app.viewable, 30, what='the window on screen')
+        yield desk, app
