@@ -34,7 +34,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import descendants, throwaway_user, wait_for  # noqa: E402
+from harness import wait_for  # noqa: E402
 from wayland_rig import (BLANK_CURSOR_THEME, CELL, KEY_CODES, PORTAL_FILES, PORTAL_FRONTEND, PORTAL_NAME,  # noqa: E402
                          PORTAL_PATH, SYSTEM_PYTHON, NativeWindow, PointerActions, WaylandLogin, WaylandProgram,
                          checker_cell, decode_png, helper, pattern_colour)
@@ -127,15 +127,13 @@ class Gnome(WaylandLogin, PointerActions):
         self.shell_proc = None
         self.startup_seconds = None
         self.reference_seconds = None
-        self._made_user = contextlib.ExitStack()
         self._windows_made = 0
 
     # -- start-up --
     def _start(self):
         need_gnome()
         begun = time.monotonic()
-        if os.geteuid() == 0 and self.user is None:
-            self.user = self._made_user.enter_context(throwaway_user())
+        self._own_user()
         runtime = self._login('GNOME', XDG_SESSION_DESKTOP='gnome')
         self._start_system_bus()
         self._start_bus()
@@ -498,14 +496,9 @@ class Gnome(WaylandLogin, PointerActions):
                               input=input, timeout=timeout)
 
     def close(self):
-        # The bus's services (the permission store, dconf) and the shell's helpers are no
-        # children of ours: end whatever our processes started.
-        left = [pid for p in self.procs if p.poll() is None for pid in descendants(p.pid)]
-        super().close()
-        for pid in left:
-            with contextlib.suppress(ProcessLookupError):
-                os.kill(pid, 9)
-        # A throwaway user goes, with anything still running as it (the bus's services).
+        # The bus's services and the desktop's helpers are no children of ours.
+        self._end_processes()
+        # A throwaway user goes, with anything still running as it.
         self._made_user.close()
 
 

@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from gnome_rig import Gnome, need_gnome  # noqa: E402
-from harness import wait_for  # noqa: E402
+from harness import run_tests, wait_for  # noqa: E402
 from desktop_flows import capture  # noqa: E402
 from wayland_rig import mismatches, pattern  # noqa: E402
 
@@ -260,7 +260,4 @@ class KeyboardShortcut(unittest.TestCase):
 
 
 if __name__ == '__main__':
-    result = unittest.main(exit=False).result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    sys.exit(77 if result.testsRun and len(result.skipped) == result.testsRun else 0)
+    run_tests()

@@ -24,7 +24,7 @@ from desktop_flows import (COPIED, COPY_BUTTON, DONE, FORMS, MODE_CHOOSER_SHOWN,
                            pasted_picture, picture, picture_of_png, place_of, seen_toasts, set_auto_copy,
                            wait_toast, watch_toasts)
 from gnome_rig import Gnome, need_gnome  # noqa: E402
-from harness import wait_for  # noqa: E402
+from harness import run_tests, wait_for  # noqa: E402
 from wayland_rig import mismatches  # noqa: E402
 
 # The type the shell's own St.Clipboard.set_text offers: another program's text on the clipboard.
@@ -251,7 +251,4 @@ class NoTray(GnomeCase):
 
 
 if __name__ == '__main__':
-    result = unittest.main(exit=False).result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    sys.exit(77 if result.testsRun and len(result.skipped) == result.testsRun else 0)
+    run_tests()

@@ -607,3 +607,17 @@ class ProbeCase(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.desk.close()
+
+
+# CTest's SKIP_RETURN_CODE for the system tests that may skip (their .cmake files set it).
+SKIPPED = 77
+
+
+def run_tests():
+    """Runs the calling script's tests (CTest runs one class at a time) and exits: 1 when one
+    failed, SKIPPED when every test that ran was skipped (the machine lacks what they need, so
+    CTest shows the reason instead of a pass), else 0."""
+    result = unittest.main(exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    sys.exit(SKIPPED if result.testsRun and len(result.skipped) == result.testsRun else 0)

@@ -20,9 +20,8 @@ import unittest
 import zlib
 
 from cdp import Cdp, CdpError
-from harness import QUIT_SOON, REPO, Desktop, build_dir, sandboxed, throwaway_user, wait_for
+from harness import QUIT_SOON, REPO, build_dir, Desktop, run_tests, sandboxed, throwaway_user, wait_for
 
-SKIPPED = 77  # CTest's SKIP_RETURN_CODE for this file (install_tests.cmake)
 PACKAGE = 'quorvane'
 SETTINGS_KEY = 'quorvane.settings.v1'
 ICON_SIZES = (16, 20, 24, 32, 40, 48, 64, 72, 96, 128, 256)
@@ -421,12 +420,4 @@ def run_where_namespaces_are_refused(argv, env, user, stderr_path, timeout=30):
 
 
 if __name__ == '__main__':
-    # One class per CTest test; a class whose tests were all skipped ends with SKIPPED, so
-    # CTest shows it as skipped with the reason instead of passing it.
-    program = unittest.main(exit=False)
-    result = program.result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    if result.testsRun and len(result.skipped) == result.testsRun:
-        sys.exit(SKIPPED)
-    sys.exit(0)
+    run_tests()

@@ -154,7 +154,7 @@ if __name__ == '__main__':
 
 # -- the rig --------------------------------------------------------------------------------
 
-from harness import Program, descendants, throwaway_user, wait_for  # noqa: E402
+from harness import Program, wait_for  # noqa: E402
 from wayland_rig import (CELL, SYSTEM_PYTHON, PORTAL_CLIENT, HelperPointer, WaylandLogin, WlClipboard,  # noqa: E402
                          PORTAL_FILES, PORTAL_FRONTEND, PORTAL_NAME, PORTAL_PATH, PortalError, checker_cell, helper, pattern,
                          pattern_colour, read_ppm)
@@ -257,7 +257,6 @@ class Kde(WaylandLogin, HelperPointer, WlClipboard):
         self.startup_seconds = None
         self.portal_seconds = None
         self.last_portal_answer = None
-        self._made_user = contextlib.ExitStack()
         self._windows_made = 0
         self._scripts = 0
 
@@ -265,8 +264,7 @@ class Kde(WaylandLogin, HelperPointer, WlClipboard):
     def _start(self):
         need_kde()
         begun = time.monotonic()
-        if os.geteuid() == 0 and self.user is None:
-            self.user = self._made_user.enter_context(throwaway_user())
+        self._own_user()
         runtime = self._login('KDE', cursor=True, KDE_FULL_SESSION='true', KDE_SESSION_VERSION='5')
         home = self.home
         self.fake_command('xdg-open', f'printf "%s\\n" "$*" >> "{self._opened_log()}"\n')
@@ -394,11 +392,9 @@ class Kde(WaylandLogin, HelperPointer, WlClipboard):
     # -- ending --
     def close(self):
         self._end_pointer()
-        left = [pid for p in self.procs if p.poll() is None for pid in descendants(p.pid)]
-        super().close()
-        for pid in left:
-            with contextlib.suppress(ProcessLookupError):
-                os.kill(pid, 9)
+        # The bus's services and the desktop's helpers are no children of ours.
+        self._end_processes()
+        # A throwaway user goes, with anything still running as it.
         self._made_user.close()
 
     kept_files = ('.log', '.out', '.err', '.js')

@@ -14,7 +14,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import QUIT_SOON, wait_for  # noqa: E402
+from harness import QUIT_SOON, run_tests, wait_for  # noqa: E402
 from desktop_flows import masked  # noqa: E402
 from hotkey_tray_desktop import captures, count_capture_events, mode_chooser_open  # noqa: E402
 from kde_rig import Kde, need_kde  # noqa: E402
@@ -232,7 +232,4 @@ class CaptureShortcut(unittest.TestCase):
 
 
 if __name__ == '__main__':
-    result = unittest.main(exit=False).result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    sys.exit(77 if result.testsRun and len(result.skipped) == result.testsRun else 0)
+    run_tests()

@@ -20,7 +20,7 @@ from desktop_flows import (COPIED, COPY_BUTTON, DONE, FORMS, MODE_CHOOSER_SHOWN,
                            choose_mode, copied, drag_cut_out, load_picture, masked, open_region_overlay,
                            overlay_in_front, pasted_picture, picture, picture_of_png, place_of, seen_toasts,
                            set_auto_copy, wait_toast, watch_toasts)
-from harness import wait_for  # noqa: E402
+from harness import run_tests, wait_for  # noqa: E402
 from kde_rig import Kde, need_kde  # noqa: E402
 from kde_test import pointer_box  # noqa: E402
 from wayland_rig import mismatches  # noqa: E402
@@ -187,7 +187,4 @@ class Tray(KdeCase):
 
 
 if __name__ == '__main__':
-    result = unittest.main(exit=False).result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    sys.exit(77 if result.testsRun and len(result.skipped) == result.testsRun else 0)
+    run_tests()

@@ -17,12 +17,11 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import QUIT_SOON, descendants, processes_of, throwaway_user, wait_for  # noqa: E402
+from harness import QUIT_SOON, descendants, processes_of, run_tests, throwaway_user, wait_for  # noqa: E402
 from wayland_rig import (PORTAL_LOCK, WLR_PORTAL_FILE, Image, PortalError, PortalFileRefused, Sway,  # noqa: E402
                          decode_png, mismatches, need_portal, need_sway, need_xwayland, portal_lock,
                          running)
 
-SKIPPED = 77  # CTest's SKIP_RETURN_CODE for this file (portal_rig.cmake)
 BACKGROUND = bytes((0x20, 0x40, 0x60))  # the rig's default
 PNG_MAGIC = b'\x89PNG\r\n\x1a\n'
 URI = 'file://' + WLR_PORTAL_FILE
@@ -407,12 +406,4 @@ class Ending(unittest.TestCase):
 
 
 if __name__ == '__main__':
-    # One class per CTest test; a class whose tests were all skipped (no sway, no portal here)
-    # ends with SKIPPED, so CTest shows it as skipped with the reason instead of passing it.
-    program = unittest.main(exit=False)
-    result = program.result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    if result.testsRun and len(result.skipped) == result.testsRun:
-        sys.exit(SKIPPED)
-    sys.exit(0)
+    run_tests()

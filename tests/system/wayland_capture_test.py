@@ -12,7 +12,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop_flows import (DONE, FORMS, capture, crop, open_region_overlay, pasted_picture, picture_of_png,  # noqa: E402
                            place_of, set_auto_copy, wait_toast)
-from harness import wait_for  # noqa: E402
+from harness import run_tests, wait_for  # noqa: E402
 from wayland_rig import CELL, Sway, checker_cell, mismatches, need_sway  # noqa: E402
 
 def plain_cell_difference(a, b):
@@ -310,9 +310,4 @@ class CaptureKeyWay(WaylandCase):
 
 
 if __name__ == '__main__':
-    # A class whose tests were all skipped (no sway here) ends with 77, which CTest shows as
-    # skipped with the reason instead of passed.
-    result = unittest.main(exit=False).result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    sys.exit(77 if result.testsRun and len(result.skipped) == result.testsRun else 0)
+    run_tests()

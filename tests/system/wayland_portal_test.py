@@ -8,7 +8,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import wait_for  # noqa: E402
+from harness import run_tests, wait_for  # noqa: E402
 from desktop_flows import capture  # noqa: E402
 from wayland_rig import WLR_PORTAL_FILE, Sway, mismatches, need_sway  # noqa: E402
 
@@ -42,7 +42,4 @@ class XClientInWayland(unittest.TestCase):
 
 
 if __name__ == '__main__':
-    result = unittest.main(exit=False).result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    sys.exit(77 if result.testsRun and len(result.skipped) == result.testsRun else 0)
+    run_tests()

@@ -17,10 +17,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from capture_support import decode_png  # noqa: E402
 from desktop_flows import (CLIPBOARD_FAILED, COPIED, COPY_BUTTON, FORMS, MODE_CHOOSER_SHOWN, NOT_IN_USE,  # noqa: E402
                            REFUSED, TOAST, copied, load_picture, picture, seen_toasts, watch_toasts)
-from harness import wait_for  # noqa: E402
+from harness import run_tests, wait_for  # noqa: E402
 from weston_rig import Weston, need_weston  # noqa: E402
 
-SKIPPED = 77  # CTest's SKIP_RETURN_CODE for this file (wayland_refusals.cmake)
 
 CANVAS_SIZE = "(() => { const c = document.getElementById('canvas'); return [c.width, c.height]; })()"
 NO_SCREEN = 'this desktop lets no program read the screen'
@@ -297,12 +296,4 @@ class NoTray(WestonCase):
 
 
 if __name__ == '__main__':
-    # One class per CTest test; a class whose tests were all skipped (no Weston here) ends with
-    # SKIPPED, so CTest shows it as skipped with the reason instead of passing it.
-    program = unittest.main(exit=False)
-    result = program.result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    if result.testsRun and len(result.skipped) == result.testsRun:
-        sys.exit(SKIPPED)
-    sys.exit(0)
+    run_tests()

@@ -436,6 +436,24 @@ class WaylandLogin(Session):
 
     rig_name = 'wayland'
 
+    def __init__(self, user=None):
+        super().__init__(user)
+        self._made_user = contextlib.ExitStack()
+
+    def _own_user(self):
+        """As root without a user given: a throwaway one for the session, gone at close."""
+        if os.geteuid() == 0 and self.user is None:
+            self.user = self._made_user.enter_context(throwaway_user())
+
+    def _end_processes(self):
+        """Ends the started processes, then whatever they left running that is no child of
+        ours (the compositor's children, the services the bus started)."""
+        left = [pid for p in self.procs if p.poll() is None for pid in descendants(p.pid)]
+        super().close()
+        for pid in left:
+            with contextlib.suppress(ProcessLookupError):
+                os.kill(pid, signal.SIGKILL)
+
     def __exit__(self, kind, value, tb):
         if kind is not None and not issubclass(kind, unittest.SkipTest):
             try:
@@ -669,7 +687,6 @@ class Sway(WaylandLogin, HelperPointer, WlClipboard):
         self._portal_lock = contextlib.ExitStack()
         self._portal_locked = False
         self.sway_proc = None
-        self._made_user = contextlib.ExitStack()
         self._windows_made = 0
         self.startup_seconds = None
 
@@ -686,8 +703,7 @@ class Sway(WaylandLogin, HelperPointer, WlClipboard):
         if self.xwayland:
             need_xwayland()
         begun = time.monotonic()
-        if os.geteuid() == 0 and self.user is None:
-            self.user = self._made_user.enter_context(throwaway_user())
+        self._own_user()
         if self.portal:
             # Before anything starts: the portal's file must be free for this session's user.
             self._portal_lock.enter_context(portal_lock())
@@ -961,13 +977,7 @@ class Sway(WaylandLogin, HelperPointer, WlClipboard):
     # -- ending --
     def close(self):
         self._end_pointer()
-        # Whatever the started processes left running (sway's own children among them, the
-        # services the bus started for the portal).
-        left = [pid for p in self.procs if p.poll() is None for pid in descendants(p.pid)]
-        super().close()
-        for pid in left:
-            with contextlib.suppress(ProcessLookupError):
-                os.kill(pid, signal.SIGKILL)
+        self._end_processes()
         if self.display:
             self._end_xwayland()
         if self._portal_locked:

@@ -10,10 +10,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import QUIT_SOON, processes_of, sandboxed, wait_for  # noqa: E402
+from harness import QUIT_SOON, processes_of, run_tests, sandboxed, wait_for  # noqa: E402
 from wayland_rig import Image, Sway, mismatches, need_sway, pattern  # noqa: E402
 
-SKIPPED = 77  # CTest's SKIP_RETURN_CODE for this file (wayland.cmake)
 
 
 def running(pid):
@@ -273,12 +272,4 @@ class Program(RigCase):
 
 
 if __name__ == '__main__':
-    # One class per CTest test; a class whose tests were all skipped (no sway here) ends with
-    # SKIPPED, so CTest shows it as skipped with the reason instead of passing it.
-    program = unittest.main(exit=False)
-    result = program.result
-    if not result.wasSuccessful():
-        sys.exit(1)
-    if result.testsRun and len(result.skipped) == result.testsRun:
-        sys.exit(SKIPPED)
-    sys.exit(0)
+    run_tests()
