@@ -16,11 +16,8 @@ import unittest
 REPO = os.path.abspath(os.path.join(os.path.dirname(__file__), '..', '..'))
 sys.path.insert(0, os.path.join(REPO, 'tests', 'system'))
 
-TIMED_CALL = '''(async () => {
-  const t0 = performance.now();
-  const text = await App.CaptureMonitor(0);
-  return [performance.now() - t0, text.length];
-})()'''
+# CaptureMonitor(0) timed in the page, as on sway.
+from wayland_capture_bench import TIMED_CALL  # noqa: E402
 
 
 def measure(name, desktop, runs):

@@ -154,8 +154,8 @@ if __name__ == '__main__':
 
 # -- the rig --------------------------------------------------------------------------------
 
-from harness import Program, wait_for  # noqa: E402
-from wayland_rig import (CELL, SYSTEM_PYTHON, PORTAL_CLIENT, HelperPointer, WaylandLogin, WlClipboard,  # noqa: E402
+from harness import wait_for  # noqa: E402
+from wayland_rig import (CELL, SYSTEM_PYTHON, PORTAL_CLIENT, HelperPointer, WaylandLogin, WaylandProgram, WlClipboard,  # noqa: E402
                          PORTAL_FILES, PORTAL_FRONTEND, PORTAL_NAME, PORTAL_PATH, PortalError, checker_cell, helper, pattern,
                          pattern_colour, read_ppm)
 
@@ -180,31 +180,14 @@ def need_kde():
                 raise unittest.SkipTest(f'needs {tool} to run KWin as an ordinary user')
 
 
-class KdeProgram(Program):
+class KdeProgram(WaylandProgram):
     """A running copy of the program on KWin: its page as elsewhere, its windows from KWin's
-    list (the windows whose client is the program's process)."""
+    list (the windows whose client is the program's process), each also under the names sway's
+    views have (name, rect), so the main window is found as there."""
 
-    def _windows(self):
-        return [w for w in self.desktop.windows() if w['pid'] == self.proc.pid]
-
-    def window(self):
-        """KWin's id of the main window (the program's window captioned "Quorvane")."""
-        if self._window is None:
-            def find():
-                for w in self._windows():
-                    if w['caption'] == 'Quorvane' and w['width'] > 1 and w['height'] > 1:
-                        return w['id']
-                return None
-            self._window = wait_for(find, 30, 0.2, 'the main window')
-        return self._window
-
-    def view(self):
-        wid = self.window()
-        return next((w for w in self._windows() if w['id'] == wid), None)
-
-    def viewable(self):
-        w = self.view()
-        return bool(w and w['visible'])
+    def _views(self):
+        return [dict(w, name=w['caption'], rect=[w['x'], w['y'], w['width'], w['height']])
+                for w in self.desktop.windows() if w['pid'] == self.proc.pid]
 
 
 class NativeWindow:
