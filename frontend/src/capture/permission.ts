@@ -3,7 +3,7 @@
 // answer, and a kept refusal is explained in a dialog that can take it back, instead of a
 // toast no one can act on.
 import { byId, hideElement, showElement } from '../base/dom';
-import { setStatus } from '../base/status';
+import { setStatus, statusText } from '../base/status';
 import { showToast } from '../base/toast';
 import { callHost, errorText, hasHostOp, onHostEvent } from '../host/bridge';
 
@@ -12,10 +12,6 @@ export const ASK_AGAIN_FAILED = 'Не удалось сбросить запре
 
 /** The status line's text before the question, while the status line shows the question. */
 let before: string | null = null;
-
-function statusText(): string {
-  return (document.getElementById('statusMain') ?? document.getElementById('statusbar'))?.textContent ?? '';
-}
 
 /** Listens for the host's word that a capture waits for the user's answer. */
 export function installPermissionQuestion(retry: () => void): void {

@@ -76,7 +76,7 @@ private:
 
     Shot take() {
         Shot shot;
-        PortalWait wait = parts_.waitFor(parts_.storedAnswer());
+        PortalWait wait = portalWaitFor(parts_.storedAnswer());
         {
             std::lock_guard lock(mutex_);
             wait.asked = asked_;

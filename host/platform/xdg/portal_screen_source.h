@@ -25,8 +25,6 @@ struct PortalSourceParts {
     /// The user's answer the desktop keeps, and taking it back (the permission store).
     std::function<StoredAnswer()> storedAnswer = [] { return storedScreenshotAnswer(); };
     std::function<Status()> forgetAnswer = [] { return forgetScreenshotAnswer(); };
-    /// Turns the wait for a kept answer into the call's wait (tests shorten it).
-    std::function<PortalWait(StoredAnswer)> waitFor = portalWaitFor;
 };
 
 std::unique_ptr<ScreenSource> makePortalScreenSource(PortalSourceParts parts);
